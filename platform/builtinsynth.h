@@ -1,0 +1,50 @@
+#pragma once
+
+#include "audiooutput.h"
+#include "midiport.h"
+#include "synthengine.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace plat {
+
+struct BuiltinSynthOptions {
+    SynthConfig synth;
+    // Without audio the engine is only rendered on request (offline tests).
+    bool playAudio = true;
+    int latencyUsec = 5000;
+    std::string clientName = "Zvonkushka";
+};
+
+// The system's default MIDI output: FluidSynth with the GM SoundFont, played
+// on the desktop's audio. Started at the first open and kept for the whole
+// run, so reopening a handle costs nothing; a failed start is tried again at
+// the next open.
+class BuiltinSynth final : public MidiOutPort {
+public:
+    explicit BuiltinSynth(BuiltinSynthOptions options = {});
+    ~BuiltinSynth() override;
+
+    MMResult open() override;
+    void send(std::uint32_t msg) override;
+
+    // Null until a start succeeded.
+    SynthEngine* engine() const { return engine_.get(); }
+    AudioOutput* output() const { return output_.get(); }
+    // What went wrong at the last failed start, in detail.
+    std::string lastError() const;
+
+private:
+    MMResult startEngine();
+    MMResult startAudio();
+
+    BuiltinSynthOptions options_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<AudioOutput> output_;  // destroyed before the engine it plays
+    std::unique_ptr<SynthEngine> engine_;
+    std::string lastError_;
+};
+
+}  // namespace plat

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_sfont_t;
+
+namespace plat {
+
+inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+struct SynthConfig {
+    std::string soundFont = kDefaultSoundFont;
+    double sampleRate = 48000.0;
+    // Load a preset's samples only when a channel selects it: the full GM
+    // bank costs ~170 MB resident when loaded whole.
+    bool dynamicSampleLoading = true;
+};
+
+// The one owner of the FluidSynth settings, synthesizer and SoundFont.
+// MIDI events may come from any thread (FluidSynth's API is thread-safe);
+// rendering and anything that must not overlap it (creating or deleting a
+// file player) go through renderLock().
+class SynthEngine {
+public:
+    // Returns nullptr and fills *error with a human-readable reason on failure.
+    static std::unique_ptr<SynthEngine> create(const SynthConfig& config, std::string* error);
+    ~SynthEngine();
+
+    SynthEngine(const SynthEngine&) = delete;
+    SynthEngine& operator=(const SynthEngine&) = delete;
+
+    void shortMessage(std::uint32_t msg);
+    // Silences every channel at once (sound off, not a release phase).
+    void allSoundsOff();
+
+    // Renders interleaved stereo float frames. Takes the render lock itself.
+    void renderInterleaved(float* out, int frames);
+    // Renders into separate channel buffers (for offline analysis).
+    void render(float* left, float* right, int frames);
+    // The buffer layout FluidSynth's own audio drivers hand to a callback.
+    int process(int frames, int fxCount, float** fx, int outCount, float** out);
+
+    int activeVoices() const;
+    // True while nothing sounds and nothing is about to: no voice, and the
+    // activity probe (the song player) reports nothing running. Called by the
+    // audio thread to decide when its stream may pause.
+    bool isIdle() const;
+    void setActivityProbe(std::function<bool()> probe);
+
+    // Whoever plays the rendered audio registers here to be told that sound
+    // is about to start, so a paused stream resumes before the next buffer.
+    void setWakeHandler(std::function<void()> handler);
+    void wake();
+    double sampleRate() const { return sampleRate_; }
+
+    // Held while audio is computed; hold it to change what the render walks.
+    std::unique_lock<std::mutex> renderLock() { return std::unique_lock(renderMutex_); }
+
+    // For the platform's own file player, which is bound to this synth.
+    _fluid_synth_t* raw() const { return synth_.get(); }
+
+private:
+    struct SettingsDeleter { void operator()(_fluid_hashtable_t* s) const; };
+    struct SynthDeleter { void operator()(_fluid_synth_t* s) const; };
+
+    SynthEngine() = default;
+
+    std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
+    std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
+    double sampleRate_ = 0.0;
+    mutable std::mutex renderMutex_;
+    std::function<bool()> activityProbe_;  // guarded by renderMutex_
+    std::mutex wakeMutex_;
+    std::function<void()> wakeHandler_;    // guarded by wakeMutex_
+};
+
+}  // namespace plat
