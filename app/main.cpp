@@ -1,0 +1,54 @@
+#include "closeonsignals.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/tform1.h"
+#include "platform/builtinsynth.h"
+#include "platform/midiapi.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+bool haveDisplay()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+           || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!haveDisplay()) {
+        std::fprintf(stderr,
+                     "zvonkushka: there is no graphical display to show the piano on (DISPLAY is not set).\n"
+                     "Start it from a desktop session, or under Xvfb.\n");
+        return 1;
+    }
+    // Wayland lets no program move the pointer, which keeping the pointer in
+    // the window needs; XWayland does.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+
+    plat::BuiltinSynth synth;
+    plat::MidiOutSystem midi(synth);
+
+    MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
+    TForm1 form(TForm1::Services{&dialogs, std::nullopt});
+    dialogs.setOwner(&form);
+
+    CloseOnSignals closeOnSignals;
+    QObject::connect(&closeOnSignals, &CloseOnSignals::closeRequested, &form, &QWidget::close);
+
+    // Cover the screen also where no window manager honours full screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        form.setGeometry(screen->geometry());
+    form.showFullScreen();
+    return QApplication::exec();
+}

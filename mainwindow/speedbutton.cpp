@@ -1,0 +1,153 @@
+#include "speedbutton.h"
+
+#include "bevel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+SpeedButton::SpeedButton(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SpeedButton::setGroupIndex(int group)
+{
+    group_ = group;
+    if (group_ == 0)
+        down_ = false;
+    update();
+}
+
+void SpeedButton::setDown(bool down)
+{
+    if (group_ == 0 || down == down_)
+        return;
+    if (!down)
+        return;  // the group's down button stays down until another is chosen
+    down_ = true;
+    if (QWidget* p = parentWidget()) {
+        for (SpeedButton* other : p->findChildren<SpeedButton*>(Qt::FindDirectChildrenOnly)) {
+            if (other != this && other->group_ == group_ && other->down_) {
+                other->down_ = false;
+                other->update();
+            }
+        }
+    }
+    update();
+}
+
+void SpeedButton::setPicture(const QImage& picture)
+{
+    if (picture.isNull()) {
+        picture_ = QPixmap();
+        update();
+        return;
+    }
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = img.pixel(0, img.height() - 1);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == transparent)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    picture_ = QPixmap::fromImage(img);
+    update();
+}
+
+void SpeedButton::setMargin(int margin)
+{
+    margin_ = margin;
+    update();
+}
+
+void SpeedButton::click()
+{
+    setDown(true);
+    emit clicked(this);
+}
+
+bool SpeedButton::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        releaseHeld();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+void SpeedButton::releaseHeld()
+{
+    const Qt::MouseButtons held = held_;
+    held_ = Qt::NoButton;
+    setPressedLook(false);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (held & b)
+            emit mouseReleased(this, b);
+}
+
+void SpeedButton::setPressedLook(bool pressed)
+{
+    if (pressed != pressedLook_) {
+        pressedLook_ = pressed;
+        update();
+    }
+}
+
+void SpeedButton::mousePressEvent(QMouseEvent* e)
+{
+    const Qt::MouseButton b = e->button();
+    if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) {
+        e->ignore();
+        return;
+    }
+    held_ |= b;
+    if (b == Qt::LeftButton)
+        setPressedLook(true);
+    emit mousePressed(this, b);
+}
+
+void SpeedButton::mouseMoveEvent(QMouseEvent* e)
+{
+    if (held_ & Qt::LeftButton)
+        setPressedLook(rect().contains(e->position().toPoint()));
+}
+
+void SpeedButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Qt::MouseButton b = e->button();
+    if (!(held_ & b))
+        return;  // already ended when the mouse was taken away
+    held_ &= ~b;
+    if (b == Qt::LeftButton)
+        setPressedLook(false);
+    // Qt delivers the release to the button the press began on, for every
+    // mouse button, so each note-off matches its note-on.
+    emit mouseReleased(this, b);
+    if (b == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        click();
+}
+
+void SpeedButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const bool sunken = pressedLook_ || down_;
+    p.fillRect(r, bevel::kFace);
+    if (down_ && !pressedLook_)
+        p.fillRect(r.adjusted(2, 2, -2, -2), bevel::checkerBrush());
+    bevel::drawButton(p, r, sunken);
+    if (picture_.isNull())
+        return;
+    const int shift = sunken ? 1 : 0;
+    int x = margin_ >= 0 ? margin_ : (width() - picture_.width()) / 2;
+    int y = (height() - picture_.height()) / 2;
+    p.setClipRect(r.adjusted(1, 1, -1, -1));
+    p.drawPixmap(x + shift, y + shift, picture_);
+}

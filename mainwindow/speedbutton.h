@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// A button that shows a picture and takes no keyboard focus. With group 0 it
+// is a plain button that looks pressed only while held; buttons of one parent
+// sharing a group number above 0 form an exclusive group with one down button.
+class SpeedButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpeedButton(QWidget* parent = nullptr);
+
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+
+    int groupIndex() const { return group_; }
+    void setGroupIndex(int group);
+
+    bool isDown() const { return down_; }
+    // Setting a grouped button down pushes the others of its group up; the
+    // down button of a group cannot be set up, so a group never has none.
+    void setDown(bool down);
+
+    // The colour of the picture's bottom-left pixel is drawn transparent.
+    void setPicture(const QImage& picture);
+    const QPixmap& picture() const { return picture_; }
+    // -1 centres the picture; 0 or more draws it that far from the left edge.
+    void setMargin(int margin);
+
+    // What a left click does, as if the user clicked: the group is updated
+    // first, then clicked() is emitted.
+    void click();
+
+    // True while the button is drawn pressed (held with the pointer over it).
+    bool isShownPressed() const { return pressedLook_; }
+
+signals:
+    void mousePressed(SpeedButton* sender, Qt::MouseButton button);
+    void mouseReleased(SpeedButton* sender, Qt::MouseButton button);
+    void clicked(SpeedButton* sender);
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    // Ends every press still held: the release would otherwise never come
+    // when a dialog or another window takes the mouse mid-press.
+    void releaseHeld();
+    void setPressedLook(bool pressed);
+
+    int tag_ = 0;
+    int group_ = 0;
+    bool down_ = false;
+    int margin_ = -1;
+    QPixmap picture_;
+    Qt::MouseButtons held_;
+    bool pressedLook_ = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textfiles {
+
+inline constexpr int kInstrumentCount = 12;
+
+// What "instr.ini" says about the twelve instrument buttons: line i holds
+// the MIDI program of button i. Missing lines mean program 0; lines after
+// the twelfth are ignored. Reading stops at the first line that is not an
+// integer, and only the buttons before it take new values.
+struct InstrumentTable {
+    // How many leading buttons got a value (all twelve when the file is good).
+    int valid = 0;
+    // Meaningful for the first `valid` entries only.
+    std::array<std::int32_t, kInstrumentCount> programs{};
+    // The raw bytes of the line that stopped the reading, if one did.
+    std::optional<std::string> badLine;
+
+    // Overwrites the programs that were read and leaves the others as they were.
+    void applyTo(std::array<std::int32_t, kInstrumentCount>& current) const;
+};
+
+InstrumentTable parseInstrumentTable(std::string_view bytes);
+
+// "'<line>' is not a valid integer value" for the error box. The line is
+// decoded as Windows-1251; control characters show as \xNN so a stray NUL
+// or tab can be seen; a line longer than kMessageLineLimit characters is
+// cut there and ends with an ellipsis so the box stays readable.
+inline constexpr int kMessageLineLimit = 60;
+QString invalidIntegerMessage(std::string_view badLine);
+
+}  // namespace textfiles

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "midiout/midiout.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class FormDialogs;
+class QTimer;
+class SpeedButton;
+
+// The main window: one full-screen surface holding every control, and the
+// handlers that give them life.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        FormDialogs* dialogs = nullptr;
+        // The screen the window covers; the primary screen's size if unset.
+        std::optional<QSize> screenSize;
+    };
+
+    explicit TForm1(Services services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // A control of the stored layout by its name.
+    template <typename T = QWidget>
+    T* control(const QString& name) const
+    {
+        return findChild<T*>(name);
+    }
+
+    // State that outlives a handler.
+    MidiHandle MidiOut = 0;
+    QTimer* Timer1 = nullptr;
+
+    // Start-up, activation, shutdown.
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void Button1Click();
+
+    // The keyboard.
+    void SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton button);
+    void SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton button);
+    void SpeedButton8Click(SpeedButton* sender);
+
+    // What every key and instrument sends, on the keyboard channel.
+    void NoteOn(std::uint8_t note);
+    void NoteOff(std::uint8_t note);
+    void SetProgram(int program);
+
+    // The live output: opened for the keyboard, released for songs.
+    void OpenLiveOutput();
+    void ReleaseLiveOutput();
+    void ReopenLiveOutput();
+
+    // Runs a handler the way the toolkit does: an error raised inside it is
+    // shown in the error box and ends only that handler.
+    void runHandler(const std::function<void()>& handler);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void LoadBackground();
+    void PlaceControls();
+    void showMessage(const QString& text);
+
+    Services services_;
+    QPixmap backgroundTile_;
+    bool activatedOnce_ = false;
+    bool closing_ = false;
+};

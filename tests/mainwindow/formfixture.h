@@ -1,0 +1,70 @@
+#pragma once
+
+#include "mainwindow/dialogs.h"
+#include "mainwindow/tform1.h"
+#include "platform/midiapi.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+// Stands behind the MIDI output in place of the synthesizer.
+class RecordingPort : public plat::MidiOutPort {
+public:
+    plat::MMResult open() override
+    {
+        ++opens;
+        return openResult;
+    }
+    void send(std::uint32_t msg) override { sent.push_back(msg); }
+
+    plat::MMResult openResult = plat::MM_OK;
+    int opens = 0;
+    std::vector<std::uint32_t> sent;
+};
+
+// Answers the window's boxes at once and remembers what they said.
+class RecordingDialogs : public FormDialogs {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& text) override { errors << text; }
+    QStringList messages;
+    QStringList errors;
+};
+
+// A window in a fresh working directory, on a recording MIDI output.
+struct FormFixture {
+    explicit FormFixture(QSize screen = QSize(1024, 768), plat::MMResult openResult = plat::MM_OK)
+    {
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        port.openResult = openResult;
+        screenSize = screen;
+    }
+    ~FormFixture()
+    {
+        form.reset();
+        QDir::setCurrent(previousDir);
+    }
+    FormFixture(const FormFixture&) = delete;
+    FormFixture& operator=(const FormFixture&) = delete;
+
+    // Files are placed first, then the window is made, as at program start.
+    TForm1& create()
+    {
+        form = std::make_unique<TForm1>(TForm1::Services{&dialogs, screenSize});
+        return *form;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    RecordingPort port;
+    plat::MidiOutSystem system{port};
+    RecordingDialogs dialogs;
+    QSize screenSize;
+    std::unique_ptr<TForm1> form;
+};

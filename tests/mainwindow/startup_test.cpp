@@ -1,0 +1,215 @@
+#include "formfixture.h"
+#include "mainwindow/speedbutton.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A BMP header that claims a picture far too large to hold in memory.
+QByteArray bmpHeader(quint32 width, quint32 height)
+{
+    QByteArray b(54, '\0');
+    auto put32 = [&b](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanStartOpensTheOutputQuietly()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(f.dialogs.errors.isEmpty());
+        QCOMPARE(f.port.opens, 1);
+        QVERIFY(form.MidiOut != 0);
+        QVERIFY(form.Timer1->isActive());
+        QCOMPARE(form.Timer1->interval(), 50);
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("Звонкуша"));
+        QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+
+    void placementForTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("close");
+        QTest::addColumn<int>("help");
+        QTest::addColumn<int>("title");
+        QTest::addColumn<QPoint>("panel");
+        QTest::newRow("1024x768") << QSize(1024, 768) << 1006 << 990 << 900 << QPoint(162, 212);
+        QTest::newRow("1280x1024") << QSize(1280, 1024) << 1262 << 1246 << 1156 << QPoint(290, 340);
+        QTest::newRow("odd 1025x769") << QSize(1025, 769) << 1007 << 991 << 901 << QPoint(162, 212);
+    }
+    void placementForTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(int, close);
+        QFETCH(int, help);
+        QFETCH(int, title);
+        QFETCH(QPoint, panel);
+        FormFixture f(screen);
+        TForm1& form = f.create();
+        QCOMPARE(form.control("Button1")->pos(), QPoint(close, 2));
+        QCOMPARE(form.control("Button2")->pos(), QPoint(help, 2));
+        QCOMPARE(form.control("Label1")->pos(), QPoint(title, 2));
+        QCOMPARE(form.control("Panel4")->pos(), panel);
+        // The help button's last column is the close button's first.
+        QCOMPARE(form.control("Button2")->geometry().right(), form.control("Button1")->x());
+        QCOMPARE(form.control("Panel5")->pos(), QPoint(96, 48));
+    }
+
+    void failedOpenShowsOneMessageAndGoesOn()
+    {
+        FormFixture f(QSize(1024, 768), plat::MM_NO_SOUNDFONT);
+        TForm1& form = f.create();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.messages.first(), QString::fromStdString(MidiErrorText(plat::MM_NO_SOUNDFONT)));
+        QVERIFY(f.dialogs.errors.isEmpty());
+        // The later steps still ran.
+        QCOMPARE(form.control("Panel4")->pos(), QPoint(162, 212));
+        f.port.sent.clear();
+        form.NoteOn(53);
+        QVERIFY(f.port.sent.empty());
+    }
+
+    void withoutBackgroundTheWindowIsPlain()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        form.resize(64, 64);
+        QImage shot = form.grab(QRect(0, 0, 8, 8)).toImage();
+        QCOMPARE(QColor(shot.pixel(3, 3)), QColor(192, 192, 192));
+        QVERIFY(form.control<QLabel>("Image1")->pixmap().isNull());
+    }
+
+    void backgroundIsTiledFromTheCorner()
+    {
+        FormFixture f;
+        QImage tile(10, 10, QImage::Format_RGB32);
+        tile.fill(QColor(10, 200, 30));
+        tile.setPixel(0, 0, qRgb(250, 0, 0));
+        QVERIFY(tile.save(f.path("fon.bmp"), "BMP"));
+        TForm1& form = f.create();
+        QVERIFY(f.dialogs.errors.isEmpty());
+        form.resize(64, 64);
+        const QImage shot = form.grab(QRect(0, 0, 40, 40)).toImage();
+        QCOMPARE(QColor(shot.pixel(0, 0)), QColor(250, 0, 0));
+        QCOMPARE(QColor(shot.pixel(30, 10)), QColor(250, 0, 0));
+        QCOMPARE(QColor(shot.pixel(5, 5)), QColor(10, 200, 30));
+        const QPixmap shown = form.control<QLabel>("Image1")->pixmap();
+        QCOMPARE(shown.size(), QSize(10, 10));  // the picture is smaller than 25 x 25
+    }
+
+    void unreadableBackgroundEndsStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("garbage") << QByteArray("this is not a picture at all") << QString("cannot be read");
+        QTest::newRow("empty") << QByteArray() << QString("cannot be read");
+        QTest::newRow("header claims 9000 x 9000") << bmpHeader(9000, 9000) << QString("too large");
+        QTest::newRow("header claims 200000 x 200000") << bmpHeader(200000, 200000) << QString("cannot be read");
+    }
+    void unreadableBackgroundEndsStartUp()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, mentions);
+        FormFixture f;
+        writeFile(f.path("fon.bmp"), bytes);
+        TForm1& form = f.create();
+        QCOMPARE(f.dialogs.errors.size(), 1);
+        const QString error = f.dialogs.errors.first();
+        QVERIFY2(error.contains("fon.bmp") && error.contains(mentions), qPrintable(error));
+        QVERIFY(error.endsWith('.'));
+        // The steps after the background did not run.
+        QCOMPARE(f.port.opens, 0);
+        QCOMPARE(form.MidiOut, MidiHandle(0));
+        QCOMPARE(form.control("Panel4")->pos(), QPoint(0, 24));
+        QCOMPARE(form.control("Button1")->pos(), QPoint(680, 2));
+    }
+
+    void closingReleasesTheOutput()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QCOMPARE(f.system.openHandles(), std::size_t(1));
+        form.show();
+        form.close();
+        QCOMPARE(f.system.openHandles(), std::size_t(0));
+    }
+
+    void closeButtonClosesTheWindow()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.control("Button1"), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(f.system.openHandles(), std::size_t(0));
+    }
+
+    void errorMessagesEndWithAFullStop_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Cannot open file a" << "Cannot open file a.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("quote") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+        QTest::newRow("closing paren sorts before") << "oops (a)" << "oops (a)";
+        QTest::newRow("dash sorts before") << "a-" << "a-";
+        QTest::newRow("digit sorts after") << "line 5" << "line 5.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorMessagesEndWithAFullStop()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(withFullStop(message), shown);
+    }
+
+    void applicationTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/zvonkushka" << "zvonkushka";
+        QTest::newRow("upper") << "/opt/PIANO.EXE" << "Piano";
+        QTest::newRow("two dots") << "./Zvon.test.bin" << "Zvon";
+        QTest::newRow("one letter") << "x" << "x";
+    }
+    void applicationTitle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(::applicationTitle(path), title);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
