@@ -55,9 +55,13 @@ double fundamentalHz(std::span<const float> x, double sampleRate, double minHz, 
     std::size_t best = 0;
     for (std::size_t lag = minLag; lag <= maxLag; ++lag) {
         if (cmnd[lag] < 0.15) {
-            while (lag + 1 <= maxLag && cmnd[lag + 1] < cmnd[lag])
-                ++lag;
+            // Two slightly detuned strings (a stereo piano mixed to mono)
+            // make the dip ragged: take its lowest point, not its first.
+            const std::size_t end = std::min(maxLag, lag + lag / 5);
             best = lag;
+            for (std::size_t k = lag; k <= end; ++k)
+                if (cmnd[k] < cmnd[best])
+                    best = k;
             break;
         }
     }

@@ -41,6 +41,16 @@ private slots:
         QVERIFY2(std::fabs(audio::hzToNote(found) - audio::hzToNote(hz)) < 0.1,
                  qPrintable(QString("expected %1 Hz, found %2 Hz").arg(hz).arg(found)));
     }
+    void detunedPairReadsAsItsPitch()
+    {
+        // Two strings a few cents apart, as a stereo piano mixed to mono.
+        auto a = tone(87.5, 44100, 0.3, 6);
+        const auto b = tone(88.0, 44100, 0.3, 6);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = 0.5f * (a[i] + b[i]);
+        const double found = audio::fundamentalHz(a, 44100);
+        QVERIFY2(std::fabs(audio::hzToNote(found) - audio::hzToNote(87.75)) < 0.3, qPrintable(QString::number(found)));
+    }
     void silenceHasNoPitch()
     {
         std::vector<float> v(9600, 0.0f);

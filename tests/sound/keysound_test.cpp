@@ -1,0 +1,142 @@
+// What the keys really sound like: the built-in synthesizer rendered offline.
+#include "audioanalysis.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/speedbutton.h"
+#include "mainwindow/tform1.h"
+#include "platform/builtinsynth.h"
+#include "platform/midiapi.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+class RecordingDialogs : public FormDialogs {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& text) override { errors << text; }
+    QStringList messages;
+    QStringList errors;
+};
+
+std::vector<float> renderMono(plat::SynthEngine& engine, double seconds)
+{
+    const int frames = static_cast<int>(engine.sampleRate() * seconds);
+    std::vector<float> left(frames), right(frames), mono(frames);
+    engine.render(left.data(), right.data(), frames);
+    for (int i = 0; i < frames; ++i)
+        mono[i] = 0.5f * (left[i] + right[i]);
+    return mono;
+}
+
+plat::BuiltinSynthOptions offline(const std::string& soundFont = plat::kDefaultSoundFont)
+{
+    plat::BuiltinSynthOptions options;
+    options.playAudio = false;
+    options.synth.soundFont = soundFont;
+    options.synth.sampleRate = 44100;
+    return options;
+}
+
+}  // namespace
+
+class KeySoundTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(plat::kDefaultSoundFont))
+            QSKIP("the General MIDI SoundFont is not installed");
+        QDir::setCurrent(dir_.path());
+    }
+
+    void keysSoundAtTheirPitch_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("note");
+        QTest::newRow("key 1") << "SpeedButton8" << 41;
+        QTest::newRow("key 13") << "SpeedButton15" << 53;
+        QTest::newRow("key 36") << "SpeedButton28" << 76;
+        QTest::newRow("black key 2") << "SpeedButton29" << 42;
+    }
+    void keysSoundAtTheirPitch()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, note);
+        plat::BuiltinSynth synth(offline());
+        plat::MidiOutSystem system(synth);
+        RecordingDialogs dialogs;
+        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
+        QVERIFY(dialogs.messages.isEmpty());
+        plat::SynthEngine* engine = synth.engine();
+        QVERIFY(engine);
+
+        form.resize(1024, 768);
+        auto* button = form.control<SpeedButton>(key);
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 10));
+        const auto sound = renderMono(*engine, 0.5);
+        // Skip the attack; measure the steady part of the tone.
+        const std::span<const float> steady(sound.data() + sound.size() / 5, sound.size() * 3 / 5);
+        QVERIFY2(audio::rms(steady) > 0.005, "the key is silent");
+        const double hz = audio::fundamentalHz(steady, engine->sampleRate());
+        QVERIFY2(std::fabs(audio::hzToNote(hz) - note) < 0.3,
+                 qPrintable(QString("expected note %1 (%2 Hz), heard %3 Hz").arg(note).arg(audio::noteToHz(note)).arg(hz)));
+
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 10));
+        renderMono(*engine, 1.5);
+        QVERIFY2(audio::rms(renderMono(*engine, 0.2)) < 1e-4, "the note rings on after its release");
+    }
+
+    void releasedOutputIsSilent()
+    {
+        plat::BuiltinSynth synth(offline());
+        plat::MidiOutSystem system(synth);
+        RecordingDialogs dialogs;
+        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
+        plat::SynthEngine* engine = synth.engine();
+        QVERIFY(engine);
+        form.ReleaseLiveOutput();
+        QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
+        QCOMPARE(engine->activeVoices(), 0);
+        QVERIFY(audio::peak(renderMono(*engine, 0.3)) < 1e-6);
+    }
+
+    void releasingWhileAKeyIsHeldEndsTheNote()
+    {
+        plat::BuiltinSynth synth(offline());
+        plat::MidiOutSystem system(synth);
+        RecordingDialogs dialogs;
+        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
+        plat::SynthEngine* engine = synth.engine();
+        QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
+        QVERIFY(audio::rms(renderMono(*engine, 0.3)) > 0.005);
+        form.ReleaseLiveOutput();
+        renderMono(*engine, 1.5);
+        QVERIFY2(audio::rms(renderMono(*engine, 0.2)) < 1e-4, "a held note outlived its output");
+    }
+
+    void missingSoundFontShowsOneMessage()
+    {
+        plat::BuiltinSynth synth(offline(dir_.filePath("no-such.sf2").toStdString()));
+        plat::MidiOutSystem system(synth);
+        RecordingDialogs dialogs;
+        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.first().contains("fluid-soundfont-gm"), qPrintable(dialogs.messages.first()));
+        QVERIFY(dialogs.errors.isEmpty());
+        // The window goes on working; the keys are silent.
+        QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
+        QTest::mouseRelease(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
+        QVERIFY(!synth.engine());
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(KeySoundTest)
+#include "keysound_test.moc"
