@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the piano needs: "run" for building and
+# playing it, "test" for that plus what the tests drive it with.
+set -euo pipefail
+
+what=${1:-run}
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev
+  # libfluidsynth-dev pulls in a JACK development package; name JACK 2's so
+  # apt does not pick the one that conflicts with it.
+  libfluidsynth-dev libjack-jackd2-dev
+  fluid-soundfont-gm
+  libpulse-dev libx11-dev libxtst-dev
+  fonts-dejavu-core
+)
+if [ "$what" = test ]; then
+  packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Packages are missing and sudo is not available: ${missing[*]}" >&2; exit 1; }
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build
+# (unit, widget, offline sound and black-box tests), the tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the song player's
+# tests under ThreadSanitizer. Black-box tests start their own X server,
+# window manager and sound server, and stop them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" test
+
+status=0
+step() { echo; echo "=== $*"; }
+
+step "build"
+"$root/scripts/build.sh" "$root/build"
+step "tests"
+(cd "$root/build" && ctest --output-on-failure -j2 --timeout 300) || status=1
+
+step "sanitizer build (address, undefined behaviour)"
+"$root/scripts/build.sh" "$root/build-asan" -DZV_SANITIZE=ON -DZV_BLACKBOX=OFF
+step "tests under the sanitizers"
+(cd "$root/build-asan" && \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j2 --timeout 600) || status=1
+
+if [ -d "$root/tests/media" ]; then
+  step "thread sanitizer build of the song player"
+  "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
+  step "song player tests under the thread sanitizer"
+  (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
+fi
+
+echo
+if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi
+exit $status
