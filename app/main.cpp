@@ -2,6 +2,8 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/tform1.h"
 #include "platform/builtinsynth.h"
+#include "platform/desktop/desktop.h"
+#include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -38,9 +41,12 @@ int main(int argc, char** argv)
 
     plat::BuiltinSynth synth;
     plat::MidiOutSystem midi(synth);
+    plat::MediaSystem media(synth);
+    const std::unique_ptr<plat::Desktop> desktop =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop() : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{&dialogs, std::nullopt});
+    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get()});
     dialogs.setOwner(&form);
 
     CloseOnSignals closeOnSignals;

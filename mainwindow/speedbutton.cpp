@@ -64,7 +64,6 @@ void SpeedButton::setMargin(int margin)
 
 void SpeedButton::click()
 {
-    setDown(true);
     emit clicked(this);
 }
 
@@ -130,8 +129,10 @@ void SpeedButton::mouseReleaseEvent(QMouseEvent* e)
     // Qt delivers the release to the button the press began on, for every
     // mouse button, so each note-off matches its note-on.
     emit mouseReleased(this, b);
-    if (b == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    if (b == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+        setDown(true);
         click();
+    }
 }
 
 void SpeedButton::paintEvent(QPaintEvent*)

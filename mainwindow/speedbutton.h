@@ -28,8 +28,9 @@ public:
     // -1 centres the picture; 0 or more draws it that far from the left edge.
     void setMargin(int margin);
 
-    // What a left click does, as if the user clicked: the group is updated
-    // first, then clicked() is emitted.
+    // Runs the button's click handler, as other handlers do to reuse it; the
+    // group is left as it is. A click by the user also makes it the down
+    // button of its group first.
     void click();
 
     // True while the button is drawn pressed (held with the pointer over it).

@@ -6,9 +6,13 @@
 #include "panel.h"
 #include "pushbutton.h"
 #include "speedbutton.h"
+#include "mainwindow/textfiles/helptext.h"
+#include "mainwindow/textfiles/instrtable.h"
+#include "songs/songcommands.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -30,6 +34,9 @@ constexpr std::uint8_t kVelocity = 90;
 constexpr int kKeyNoteOffset = 40;
 
 constexpr const char* kBackgroundFile = "fon.bmp";
+constexpr const char* kInstrumentFile = "instr.ini";
+constexpr const char* kHelpFile = "help.tx";
+constexpr const char* kHelpNotFound = "Файл помощи не найден.. (help.tx)";
 // A background tile larger than this is refused before it is decoded.
 constexpr qint64 kMaxBackgroundPixels = 8192LL * 8192LL;
 
@@ -54,12 +61,14 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     setFont(font);
     resize(708, 378);
 
-    buildControls();
-    connectHandlers();
-
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
+
+    buildControls();
+    connectHandlers();
+    // The pointer is kept in from the window's creation to its end.
+    Timer1->start();
 
     runHandler([this] { FormCreate(); });
 }
@@ -145,6 +154,21 @@ void TForm1::connectHandlers()
     }
     connect(control<PushButton>("Button1"), &QPushButton::clicked, this,
             [this] { runHandler([this] { Button1Click(); }); });
+    connect(control<PushButton>("Button2"), &QPushButton::clicked, this,
+            [this] { runHandler([this] { Button2Click(); }); });
+    connect(control<PushButton>("Button3"), &QPushButton::clicked, this,
+            [this] { runHandler([this] { Button3Click(); }); });
+    for (int i = 1; i <= 6; ++i) {
+        connect(control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(i)), &SpeedButton::clicked, this,
+                [this](SpeedButton* s) { runHandler([=, this] { SpeedButton1Click(s); }); });
+    }
+    connect(control<SpeedButton>("SpeedButton7"), &SpeedButton::clicked, this,
+            [this](SpeedButton* s) { runHandler([=, this] { SpeedButton7Click(s); }); });
+    for (int i = 44; i <= 55; ++i) {
+        connect(control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(i)), &SpeedButton::clicked, this,
+                [this](SpeedButton* s) { runHandler([=, this] { SpeedButton44Click(s); }); });
+    }
+    connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
 }
 
 void TForm1::runHandler(const std::function<void()>& handler)
@@ -174,21 +198,25 @@ void TForm1::showMessage(const QString& text)
 void TForm1::FormCreate()
 {
     LoadBackground();
+    ReadInstrumentTable();
     OpenLiveOutput();
+    HideTaskbar();
+    CurrentSong.clear();
     PlaceControls();
-    Timer1->start();
 }
 
 void TForm1::FormActivate()
 {
-    if (QWidget* help = control("Button2"))
-        help->setFocus(Qt::ActiveWindowFocusReason);
+    control("Button2")->setFocus(Qt::ActiveWindowFocusReason);
+    ReloadHelpText();
 }
 
 void TForm1::FormClose()
 {
+    RunStopCommand();
     closing_ = true;
     ReleaseLiveOutput();
+    ShowTaskbar();
 }
 
 void TForm1::Button1Click()
@@ -209,6 +237,135 @@ void TForm1::showEvent(QShowEvent* e)
         activatedOnce_ = true;
         runHandler([this] { FormActivate(); });
     }
+}
+
+// ---- songs and the stop command ----
+
+void TForm1::RunStopCommand()
+{
+    control<SpeedButton>("SpeedButton7")->click();
+}
+
+void TForm1::SpeedButton1Click(SpeedButton* sender)
+{
+    ReleaseLiveOutput();
+    songs::SendStop(CurrentSong);
+    CurrentSong = songs::SongFileName(sender->tag());
+    songs::SendPlay(CurrentSong);
+}
+
+void TForm1::SpeedButton7Click(SpeedButton*)
+{
+    songs::SendStop(CurrentSong);
+    ReleaseLiveOutput();
+    OpenLiveOutput();
+    SetProgram(0);
+}
+
+// ---- instruments ----
+
+void TForm1::ReadInstrumentTable()
+{
+    QFile file(QDir::current().filePath(kInstrumentFile));
+    if (!file.open(QIODevice::ReadOnly))
+        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
+    // Only the first twelve lines count, so a huge file is read no further
+    // than their end.
+    QByteArray bytes;
+    qsizetype lineEnds = 0;
+    while (!file.atEnd() && lineEnds <= textfiles::kInstrumentCount) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        lineEnds += chunk.count('\n') + chunk.count('\r');
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
+
+    const textfiles::InstrumentTable table = textfiles::parseInstrumentTable(std::string_view(bytes.data(), bytes.size()));
+    for (int i = 0; i < table.valid; ++i)
+        control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(44 + i))->setTag(table.programs[i]);
+    if (table.badLine)
+        throw HandlerError(textfiles::invalidIntegerMessage(*table.badLine));
+}
+
+void TForm1::SpeedButton44Click(SpeedButton* sender)
+{
+    RunStopCommand();
+    control<SpeedButton>("SpeedButton7")->setDown(true);
+    const int program = sender->tag();
+    ReopenLiveOutput();
+    SetProgram(program);
+}
+
+// ---- help panel ----
+
+void TForm1::Button2Click()
+{
+    control("Panel5")->show();
+}
+
+void TForm1::Button3Click()
+{
+    control("Panel5")->hide();
+}
+
+void TForm1::ReloadHelpText()
+{
+    auto* memo = control<QPlainTextEdit>("Memo1");
+    QFile file(QDir::current().filePath(kHelpFile));
+    QByteArray bytes;
+    bool ok = file.open(QIODevice::ReadOnly);
+    if (ok) {
+        bytes = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        memo->appendPlainText(QString::fromUtf8(kHelpNotFound));
+        return;
+    }
+    memo->setPlainText(textfiles::decodeHelpText(bytes));
+}
+
+// ---- kiosk guard ----
+
+void TForm1::HideTaskbar()
+{
+    if (!services_.desktop)
+        return;
+    TrayWindow = services_.desktop->findBars();
+    services_.desktop->hideBars(TrayWindow);
+}
+
+void TForm1::ShowTaskbar()
+{
+    if (!services_.desktop)
+        return;
+    TrayWindow = services_.desktop->findBars();
+    services_.desktop->showBarsNoActivate(TrayWindow);
+}
+
+void TForm1::Timer1Timer()
+{
+    plat::Desktop* desktop = services_.desktop;
+    if (!desktop)
+        return;
+    // The window covers the screen from its top-left corner, so its size
+    // bounds the pointer's screen position. Every test uses these readings,
+    // not the position after an earlier move of the same step.
+    const int x = desktop->pointerPos().x;
+    const int y = desktop->pointerPos().y;
+    const int w = width();
+    const int h = height();
+    if (x < 0)
+        desktop->movePointerRelative(-x, 0);
+    if (y < 0)
+        desktop->movePointerRelative(0, -y);
+    if (x > w - 1)
+        desktop->movePointerRelative(w - 1 - x, 0);
+    if (y > h - 1)
+        desktop->movePointerRelative(0, h - 1 - y);
 }
 
 // ---- background and placement ----

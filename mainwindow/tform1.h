@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
 
 class FormDialogs;
 class QTimer;
@@ -25,6 +29,8 @@ public:
         FormDialogs* dialogs = nullptr;
         // The screen the window covers; the primary screen's size if unset.
         std::optional<QSize> screenSize;
+        // The desktop's bars and the pointer; none where there is no desktop.
+        plat::Desktop* desktop = nullptr;
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -39,6 +45,8 @@ public:
 
     // State that outlives a handler.
     MidiHandle MidiOut = 0;
+    std::string CurrentSong;                 // the song last started
+    std::vector<plat::BarWindow> TrayWindow;  // the desktop's bars
     QTimer* Timer1 = nullptr;
 
     // Start-up, activation, shutdown.
@@ -46,6 +54,20 @@ public:
     void FormActivate();
     void FormClose();
     void Button1Click();
+
+    // Songs and the stop command.
+    void SpeedButton1Click(SpeedButton* sender);
+    void SpeedButton7Click(SpeedButton* sender);
+
+    // Instruments.
+    void SpeedButton44Click(SpeedButton* sender);
+
+    // The help panel.
+    void Button2Click();
+    void Button3Click();
+
+    // Keeps the pointer inside the window.
+    void Timer1Timer();
 
     // The keyboard.
     void SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton button);
@@ -75,7 +97,12 @@ private:
     void buildControls();
     void connectHandlers();
     void LoadBackground();
+    void ReadInstrumentTable();
+    void HideTaskbar();
+    void ShowTaskbar();
     void PlaceControls();
+    void ReloadHelpText();
+    void RunStopCommand();
     void showMessage(const QString& text);
 
     Services services_;

@@ -12,6 +12,7 @@ if (($# == 0)); then
 fi
 BB_DEADLINE=${BB_DEADLINE:-0}
 # CMD's own failure is not the session's: keep no logs for it.
+# shellcheck disable=SC2034
 BB_KEEP_LOGS_ON_ERROR=0
 source "$(dirname "$(readlink -f "$0")")/../tests/blackbox/lib.sh"
 bb_start_session "${BB_SIZE:-1024x768}"

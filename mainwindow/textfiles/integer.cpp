@@ -56,10 +56,10 @@ std::optional<std::int32_t> parseDecimal(std::string_view text)
 
 std::optional<std::int32_t> parseInteger(std::string_view text)
 {
-    const auto start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos)
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (text.empty())
         return std::nullopt;
-    text.remove_prefix(start);
     if (text.front() == '$' || text.front() == 'x' || text.front() == 'X')
         return parseHex(text.substr(1));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))

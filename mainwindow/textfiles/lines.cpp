@@ -6,8 +6,12 @@ std::optional<std::string_view> LineCursor::next()
 {
     if (rest_.empty())
         return std::nullopt;
-    const auto end = rest_.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
+    // A plain loop: find_first_of tests every byte against a set and is
+    // several times slower on a long line.
+    std::size_t end = 0;
+    while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n')
+        ++end;
+    if (end == rest_.size()) {
         const auto line = rest_;
         rest_ = {};
         return line;

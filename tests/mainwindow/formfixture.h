@@ -5,6 +5,7 @@
 #include "platform/midiapi.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -43,7 +44,19 @@ struct FormFixture {
         QDir::setCurrent(dir.path());
         port.openResult = openResult;
         screenSize = screen;
+        writeFile("instr.ini", kInstrumentTable);
     }
+
+    // Twelve good lines, as a teacher's table would be.
+    static constexpr const char* kInstrumentTable = "0\r\n10\r\n9\r\n13\r\n73\r\n71\r\n56\r\n40\r\n24\r\n46\r\n21\r\n79\r\n";
+
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    void removeFile(const QString& name) { QFile::remove(dir.filePath(name)); }
     ~FormFixture()
     {
         form.reset();

@@ -54,6 +54,9 @@ private slots:
         if (!QFile::exists(plat::kDefaultSoundFont))
             QSKIP("the General MIDI SoundFont is not installed");
         QDir::setCurrent(dir_.path());
+        QFile table(dir_.filePath("instr.ini"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
     }
 
     void keysSoundAtTheirPitch_data()
@@ -114,6 +117,7 @@ private slots:
         RecordingDialogs dialogs;
         TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
         plat::SynthEngine* engine = synth.engine();
+        QVERIFY(engine);
         QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
         QVERIFY(audio::rms(renderMono(*engine, 0.3)) > 0.005);
         form.ReleaseLiveOutput();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The desktop calls of the kiosk guard: the desktop's own bars (panels,
+// docks) are hidden while the program runs, and the pointer is read and
+// nudged so that it stays inside the window. The program talks to this
+// interface only, so its logic runs against a fake in tests.
+namespace plat {
+
+using BarWindow = unsigned long;  // an X window id
+
+struct PointerPos {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const PointerPos&, const PointerPos&) = default;
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Every bar of the desktop, shown or hidden, looked up afresh on each
+    // call: a panel may have been restarted since the last look.
+    virtual std::vector<BarWindow> findBars() = 0;
+    // Hides those of the bars that are shown now and remembers, on each bar
+    // itself, that it was hidden by us.
+    virtual void hideBars(const std::vector<BarWindow>& bars) = 0;
+    // Shows again those of the bars that we hid, without giving them the
+    // keyboard focus; bars hidden by anyone else stay hidden.
+    virtual void showBarsNoActivate(const std::vector<BarWindow>& bars) = 0;
+
+    virtual PointerPos pointerPos() = 0;  // screen pixels
+    // One relative movement, as a mouse would make it: the server's pointer
+    // acceleration may apply, so the pointer can land short or beyond.
+    virtual void movePointerRelative(int dx, int dy) = 0;
+};
+
+// The desktop of an X server (also XWayland). An empty name means $DISPLAY.
+// Gives nullptr when no server can be reached; the program then leaves the
+// desktop alone.
+std::unique_ptr<Desktop> openX11Desktop(const std::string& displayName = {});
+
+}  // namespace plat

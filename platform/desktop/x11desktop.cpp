@@ -1,0 +1,161 @@
+#include "desktop.h"
+#include "xerrortrap.h"
+#include "xwindowtree.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+
+// How the bars are handled, and why:
+// - A bar is any window whose _NET_WM_WINDOW_TYPE lists _NET_WM_WINDOW_TYPE_DOCK.
+//   Candidates are the window manager's _NET_CLIENT_LIST (clients nested
+//   deep inside frames) plus every top-level window and its direct children
+//   (docks that are override-redirect, not managed at all, or reparented
+//   into a frame, and desktops without a window manager).
+// - Bars are hidden by ICCCM withdrawal (unmap plus the synthetic
+//   UnmapNotify on the root), so every window manager lets go of the bar
+//   instead of merely losing sight of it; mapping it later makes the manager
+//   take it in again as a new window.
+// - Before withdrawing a bar we mark it with a property of ours. Only marked
+//   bars are shown again, which keeps a bar that someone else had hidden
+//   hidden, and lets a later run bring back bars of a run that was killed.
+// - Showing is a plain map request: no raise, no focus, no activation
+//   message, so the keyboard focus stays where it is.
+namespace plat {
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+bool hasXTest(Display* display)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    return XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+}
+
+class X11Desktop final : public Desktop {
+public:
+    explicit X11Desktop(DisplayPtr display)
+        : display_(std::move(display)),
+          screen_(DefaultScreen(display_.get())),
+          root_(RootWindow(display_.get(), screen_)),
+          windowType_(intern("_NET_WM_WINDOW_TYPE")),
+          dockType_(intern("_NET_WM_WINDOW_TYPE_DOCK")),
+          clientList_(intern("_NET_CLIENT_LIST")),
+          hiddenMark_(intern("_ZVONKUSHKA_HIDDEN")),
+          xtest_(hasXTest(display_.get()))
+    {
+    }
+
+    std::vector<BarWindow> findBars() override
+    {
+        Display* display = display_.get();
+        const XErrorTrap trap(display);
+        std::vector<Window> candidates = xtree::longProperty(display, root_, clientList_, XA_WINDOW);
+        for (const Window top : xtree::children(display, root_)) {
+            candidates.push_back(top);
+            const std::vector<Window> inner = xtree::children(display, top);
+            candidates.insert(candidates.end(), inner.begin(), inner.end());
+        }
+        std::ranges::sort(candidates);
+        const auto [first, last] = std::ranges::unique(candidates);
+        candidates.erase(first, last);
+        std::erase_if(candidates, [this](Window window) { return !isDock(window); });
+        return candidates;
+    }
+
+    void hideBars(const std::vector<BarWindow>& bars) override
+    {
+        Display* display = display_.get();
+        const XErrorTrap trap(display);
+        for (const BarWindow bar : bars) {
+            if (!xtree::isMapped(display, bar))
+                continue;
+            // Marked first: should we die right after, a later run still
+            // knows the bar is ours to bring back.
+            const unsigned long mark = 1;
+            XChangeProperty(display, bar, hiddenMark_, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&mark), 1);
+            XWithdrawWindow(display, bar, screen_);
+            XSync(display, False);
+        }
+    }
+
+    void showBarsNoActivate(const std::vector<BarWindow>& bars) override
+    {
+        Display* display = display_.get();
+        const XErrorTrap trap(display);
+        for (const BarWindow bar : bars) {
+            if (!xtree::hasProperty(display, bar, hiddenMark_))
+                continue;
+            XDeleteProperty(display, bar, hiddenMark_);
+            if (!xtree::isMapped(display, bar))
+                XMapWindow(display, bar);
+            XSync(display, False);
+        }
+    }
+
+    PointerPos pointerPos() override
+    {
+        Window root = 0;
+        Window child = 0;
+        PointerPos pos;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned int buttons = 0;
+        // The root coordinates are valid even when the answer is False (the
+        // pointer on another screen of a multi-screen server).
+        XQueryPointer(display_.get(), root_, &root, &child, &pos.x, &pos.y, &windowX, &windowY, &buttons);
+        return pos;
+    }
+
+    void movePointerRelative(int dx, int dy) override
+    {
+        if (dx == 0 && dy == 0)
+            return;
+        Display* display = display_.get();
+        if (xtest_)
+            XTestFakeRelativeMotionEvent(display, dx, dy, CurrentTime);
+        else
+            XWarpPointer(display, None, None, 0, 0, 0, 0, dx, dy);
+        XSync(display, False);
+    }
+
+private:
+    Atom intern(const char* name) const { return XInternAtom(display_.get(), name, False); }
+
+    bool isDock(Window window) const
+    {
+        const std::vector<unsigned long> types = xtree::longProperty(display_.get(), window, windowType_, XA_ATOM);
+        return std::ranges::find(types, dockType_) != types.end();
+    }
+
+    DisplayPtr display_;
+    int screen_;
+    Window root_;
+    Atom windowType_;
+    Atom dockType_;
+    Atom clientList_;
+    Atom hiddenMark_;
+    bool xtest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> openX11Desktop(const std::string& displayName)
+{
+    DisplayPtr display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    if (!display)
+        return nullptr;
+    return std::make_unique<X11Desktop>(std::move(display));
+}
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "mediaresult.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The media command call of the platform: "play NAME" starts the standard
+// MIDI file NAME of the working directory on the built-in synthesizer and
+// returns at once, the song playing in the background; "stop NAME" ends it
+// and silences what it sounded. Nothing else is understood.
+namespace plat {
+
+class BuiltinSynth;
+class LatestJob;
+class SongPlayer;
+
+// command: "play NAME" or "stop NAME". returnString, when given, receives an
+// empty string; callbackWindow is not used (there is no notify).
+MMResult mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
+                       std::uintptr_t callbackWindow);
+
+// The songs of the process. One instance is made by the program (or a test),
+// lives for the run, and serves the call above while it lives. Commands may
+// come from any thread; they are handled one at a time.
+class MediaSystem {
+public:
+    explicit MediaSystem(BuiltinSynth& synth);
+    ~MediaSystem();
+    MediaSystem(const MediaSystem&) = delete;
+    MediaSystem& operator=(const MediaSystem&) = delete;
+
+    static MediaSystem* current();
+
+    MMResult sendString(const char* command, char* returnString, std::uint32_t returnLength,
+                        std::uintptr_t callbackWindow);
+
+    // A song asked for starts once its instruments are loaded, off the
+    // caller's thread. Returns when the last one asked for has started (or was
+    // called off), e.g. before rendering a song offline.
+    void waitForPendingStart();
+    // True from a successful "play" until the song is stopped or has ended.
+    bool songPlaying() const;
+
+private:
+    struct Prepared;
+
+    MMResult play(const std::string& name);
+    MMResult stop(const std::string& name);
+    void startWhenReady(std::uint64_t ticket, const Prepared& song);
+    bool currentTicket(std::uint64_t ticket) const;
+
+    BuiltinSynth& synth_;
+    std::mutex commandMutex_;    // one command at a time
+    mutable std::mutex stateMutex_;  // the fields below; taken by the start job too
+    std::string name_;           // of the song asked for last, empty after stop
+    std::uint64_t ticket_ = 0;   // changed by every play and stop: a start it outdates is dropped
+    bool pending_ = false;       // asked for and not started yet
+    std::unique_ptr<SongPlayer> player_;  // made once the engine runs
+    std::unique_ptr<LatestJob> starter_;  // last: its job uses the rest
+};
+
+}  // namespace plat

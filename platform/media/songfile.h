@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/mmresult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Far above any song the program ships (a few KB each), low enough that the
+// synthesizer's own parse of a song, done in the audio thread when the song
+// starts, stays short.
+inline constexpr std::size_t kMaxSongFileBytes = 1024 * 1024;
+
+// Reads a whole regular file relative to the working directory. Never blocks
+// on a FIFO or device a name might point to. MM_OK, or one of the media codes.
+MMResult readSongFile(const std::string& name, std::vector<std::uint8_t>* bytes,
+                      std::size_t limit = kMaxSongFileBytes);
+
+}  // namespace plat

@@ -1,0 +1,168 @@
+#include "songplayer.h"
+
+#include "platform/synthengine.h"
+
+#include <fluidsynth.h>
+
+namespace plat {
+namespace {
+
+constexpr int kCcBankMsb = 0;
+constexpr int kCcSustain = 64;
+constexpr int kCcSostenuto = 66;
+constexpr int kCcResetControllers = 121;
+constexpr int kDrumChannel = 9;
+
+struct PlayerDeleter {
+    void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
+};
+
+// The bank a channel starts with after a General MIDI reset: the keyboard's
+// next program change must find its instrument where it expects it.
+int defaultBank(int channel)
+{
+    return channel == kDrumChannel ? 128 : 0;
+}
+
+}  // namespace
+
+struct SongPlayer::Song {
+    fluid_synth_t* synth = nullptr;
+    std::unique_ptr<fluid_player_t, PlayerDeleter> player;
+    std::array<bool, kMidiChannels> channels{};
+    std::int64_t endTick = 0;
+    bool released = false;  // written by the audio thread, under the render lock
+
+    // Song events go to the synthesizer except system exclusive ones: a
+    // General MIDI or GS reset in a file would reset the keyboard's channel
+    // and reload instruments inside the audio thread.
+    static int forward(void* data, fluid_midi_event_t* event)
+    {
+        const int type = fluid_midi_event_get_type(event);
+        if (type < 0x80 || type >= 0xF0)
+            return FLUID_OK;
+        return fluid_synth_handle_midi_event(static_cast<Song*>(data)->synth, event);
+    }
+
+    // Called by the player after the events of each tick. Once the last
+    // event went out, a note the file never ended or a pedal it left down
+    // would ring for ever: release them, as a player would at the end.
+    static int onTick(void* data, int tick)
+    {
+        auto* song = static_cast<Song*>(data);
+        if (!song->released && tick >= song->endTick) {
+            song->released = true;
+            for (int ch = 0; ch < kMidiChannels; ++ch) {
+                if (!song->channels[ch])
+                    continue;
+                fluid_synth_cc(song->synth, ch, kCcSustain, 0);
+                fluid_synth_cc(song->synth, ch, kCcSostenuto, 0);
+                fluid_synth_all_notes_off(song->synth, ch);
+                fluid_synth_bank_select(song->synth, ch, defaultBank(ch));
+            }
+        }
+        return FLUID_OK;
+    }
+};
+
+SongPlayer::SongPlayer(SynthEngine& engine) : engine_(engine)
+{
+    // The player would reset every channel, the keyboard's too, when a song
+    // ends; the song's own channels are put right here instead. Read by each
+    // new player, so set once before the first.
+    fluid_settings_setint(fluid_synth_get_settings(engine_.raw()), "player.reset-synth", 0);
+    engine_.setActivityProbe([this] { return playingLocked(); });
+}
+
+SongPlayer::~SongPlayer()
+{
+    engine_.setActivityProbe({});
+    stop();
+}
+
+void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
+{
+    if (!setup.used)
+        return;
+    fluid_synth_t* synth = engine_.raw();
+    // Bends, pedals and banks left by whatever played before do not carry
+    // into the song.
+    fluid_synth_cc(synth, channel, kCcResetControllers, 0);
+    fluid_synth_bank_select(synth, channel, defaultBank(channel));
+    if (!setup.sounds)
+        return;
+    // The same messages the song sends, so its own program change then finds
+    // the instrument selected and does nothing.
+    if (setup.bankMsb >= 0)
+        fluid_synth_cc(synth, channel, kCcBankMsb, setup.bankMsb);
+    if (setup.bankLsb >= 0)
+        fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
+    fluid_synth_program_change(synth, channel, setup.program >= 0 ? setup.program : 0);
+}
+
+bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
+{
+    stop();
+    {
+        auto lock = engine_.renderLock();
+        // Declared after the lock: a player that fails half-way is deleted
+        // while the render is still held off.
+        auto song = std::make_unique<Song>();
+        song->synth = engine_.raw();
+        song->endTick = plan.endTick;
+        for (int ch = 0; ch < kMidiChannels; ++ch)
+            song->channels[ch] = plan.channels[ch].used;
+        song->player.reset(new_fluid_player(song->synth));
+        fluid_player_t* p = song->player.get();
+        if (!p)
+            return false;
+        fluid_player_set_playback_callback(p, &Song::forward, song.get());
+        fluid_player_set_tick_callback(p, &Song::onTick, song.get());
+        if (fluid_player_add_mem(p, file.data(), file.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK)
+            return false;
+        song_ = std::move(song);
+    }
+    // Not under the render lock: a paused stream takes its own lock to resume,
+    // and its audio thread takes the render lock inside that one.
+    engine_.wake();
+    return true;
+}
+
+void SongPlayer::stop()
+{
+    std::unique_ptr<Song> old;
+    {
+        auto lock = engine_.renderLock();
+        if (!song_)
+            return;
+        old = std::move(song_);
+        old->player.reset();
+    }
+    // Deleting a player leaves its notes hanging; cut them at once (a song
+    // that ended may still ring out its last notes) and leave the channels as
+    // a reset would: the program chooses instruments anew.
+    fluid_synth_t* synth = engine_.raw();
+    for (int ch = 0; ch < kMidiChannels; ++ch) {
+        if (!old->channels[ch])
+            continue;
+        fluid_synth_all_sounds_off(synth, ch);
+        fluid_synth_cc(synth, ch, kCcResetControllers, 0);
+        fluid_synth_bank_select(synth, ch, defaultBank(ch));
+    }
+}
+
+bool SongPlayer::playing() const
+{
+    auto lock = engine_.renderLock();
+    return playingLocked();
+}
+
+bool SongPlayer::playingLocked() const
+{
+    // FluidSynth 2.3's player reports "playing" after its last event for as
+    // long as any voice of the synthesizer sounds, the keyboard's included;
+    // the song is over once its last event went out.
+    return song_ && !song_->released && fluid_player_get_status(song_->player.get()) == FLUID_PLAYER_PLAYING;
+}
+
+}  // namespace plat

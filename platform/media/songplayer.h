@@ -1,0 +1,59 @@
+#pragma once
+
+#include "songscan.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace plat {
+
+class SynthEngine;
+
+// One song at a time on the engine's synthesizer, through FluidSynth's file
+// player. The player is driven by the audio thread (it runs inside every
+// render), so everything that creates, deletes or asks a player holds the
+// engine's render lock.
+class SongPlayer {
+public:
+    // Registers as the engine's activity probe; the engine must outlive this.
+    explicit SongPlayer(SynthEngine& engine);
+    ~SongPlayer();
+    SongPlayer(const SongPlayer&) = delete;
+    SongPlayer& operator=(const SongPlayer&) = delete;
+
+    // Sets the song's channels to where the song expects them at its first
+    // notes. Selecting an instrument loads its samples, so this is slow (tens
+    // of milliseconds for a new instrument) and runs outside the render lock;
+    // it asks shouldGoOn between channels to give up early.
+    template <typename Continue>
+    bool prepareChannels(const SongPlan& plan, Continue shouldGoOn)
+    {
+        for (int ch = 0; ch < kMidiChannels; ++ch) {
+            if (!shouldGoOn())
+                return false;
+            prepareChannel(ch, plan.channels[ch]);
+        }
+        return true;
+    }
+
+    // Starts a file already checked by scanSong. The song sounds from the next
+    // rendered block on. False if the synthesizer could not make a player.
+    bool start(std::span<const std::uint8_t> file, const SongPlan& plan);
+    // Ends the current song and silences everything it was sounding; a song
+    // that already ended is only forgotten.
+    void stop();
+    bool playing() const;
+
+private:
+    struct Song;
+
+    void prepareChannel(int channel, const ChannelSetup& setup);
+    // The render lock must be held.
+    bool playingLocked() const;
+
+    SynthEngine& engine_;
+    std::unique_ptr<Song> song_;  // guarded by the engine's render lock
+};
+
+}  // namespace plat

@@ -1,0 +1,139 @@
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+QRgb commonest(const QImage& img)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++counts[img.pixel(x, y)];
+    return std::max_element(counts.cbegin(), counts.cend()).key();
+}
+
+// How far a pixel is from the paper colour, summed over the channels.
+int ink(const QImage& img, int x, int y, QRgb paper)
+{
+    const QRgb c = img.pixel(x, std::clamp(y, 0, img.height() - 1));
+    return std::abs(qRed(c) - qRed(paper)) + std::abs(qGreen(c) - qGreen(paper)) + std::abs(qBlue(c) - qBlue(paper));
+}
+
+// Rows where a clear mark reaches one side edge and nothing of it goes on at
+// the other side, where the tile's next copy begins: a cut-off shape.
+int cutMarks(const QImage& img)
+{
+    constexpr int clear = 30;
+    constexpr int nothing = 8;
+    const QRgb paper = commonest(img);
+    const int last = img.width() - 1;
+    int cuts = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (const auto& [here, there] : {std::pair{last, 0}, std::pair{0, last}}) {
+            // A slanted outline may go on a row or two higher or lower.
+            int across = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                across = std::max(across, ink(img, there, y + dy, paper));
+            if (ink(img, here, y, paper) >= clear && across < nothing)
+                ++cuts;
+        }
+    }
+    return cuts;
+}
+
+QImage transposed(const QImage& img)
+{
+    QImage t(img.height(), img.width(), QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            t.setPixel(y, x, img.pixel(x, y));
+    return t;
+}
+
+// A pale tile with one star reaching over its right edge, drawn either with
+// its wrapped-round part or without it.
+QImage starOverEdge(bool wrapped)
+{
+    QImage img(48, 48, QImage::Format_RGB32);
+    img.fill(qRgb(243, 239, 250));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 226, 190));
+    for (int dx : {0, -48}) {
+        if (dx != 0 && !wrapped)
+            continue;
+        p.drawEllipse(QPointF(46 + dx, 20), 6, 6);
+    }
+    return img;
+}
+
+}  // namespace
+
+class BackgroundTileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void isAnUncompressedTrueColourBitmap()
+    {
+        QFile file(QStringLiteral(ZV_FON_BMP));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(54);
+        QCOMPARE(head.size(), 54);
+        QCOMPARE(head.left(2), QByteArray("BM"));
+        QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 28), quint16(24));
+        QCOMPARE(qFromLittleEndian<quint32>(head.constData() + 30), quint32(0));
+    }
+
+    void isLightAndCalm()
+    {
+        const QImage img = QImage(QStringLiteral(ZV_FON_BMP)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!img.isNull());
+        // The window's corner shows its top-left 25 x 25 pixels.
+        QVERIFY(img.width() >= 25 && img.height() >= 25);
+        int darkest = 255;
+        int lightest = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = qGray(img.pixel(x, y));
+                darkest = std::min(darkest, g);
+                lightest = std::max(lightest, g);
+            }
+        }
+        // Pale, and low in contrast so grey panels and black text stand out.
+        QVERIFY2(darkest >= 190, qPrintable(QString::number(darkest)));
+        QVERIFY2(lightest - darkest <= 60, qPrintable(QString::number(lightest - darkest)));
+    }
+
+    void seamCheckSeesACutShape()
+    {
+        QCOMPARE(cutMarks(starOverEdge(true)), 0);
+        QVERIFY(cutMarks(starOverEdge(false)) >= 5);
+    }
+
+    void tilesWithoutSeams_data()
+    {
+        QTest::addColumn<bool>("acrossRows");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("top to bottom") << true;
+    }
+    void tilesWithoutSeams()
+    {
+        QFETCH(bool, acrossRows);
+        QImage img = QImage(QStringLiteral(ZV_FON_BMP)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!img.isNull());
+        if (acrossRows)
+            img = transposed(img);
+        QCOMPARE(cutMarks(img), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(BackgroundTileTest)
+#include "backgroundtile_test.moc"

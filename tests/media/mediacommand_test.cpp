@@ -1,0 +1,538 @@
+#include "mediarig.h"
+#include "smfbuilder.h"
+
+#include "audioanalysis.h"
+#include "platform/media/mediacommand.h"
+#include "platform/media/songfile.h"
+#include "platform/synthengine.h"
+
+#include <QtTest>
+
+#include <fluidsynth.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include <sys/stat.h>
+
+using smf::Track;
+
+namespace {
+
+constexpr int kKeyboardChannel = 15;
+constexpr int kChurchOrgan = 19;  // sounds for as long as the key is held
+constexpr int kFlute = 73;
+constexpr double kSilenceDb = -60.0;
+
+int programOf(const MediaRig& rig, int channel, int* bank = nullptr)
+{
+    int sfont = 0, b = 0, p = 0;
+    fluid_synth_get_program(rig.engine().raw(), channel, &sfont, &b, &p);
+    if (bank)
+        *bank = b;
+    return p;
+}
+
+void keyboard(MediaRig& rig, std::uint32_t msg)
+{
+    rig.engine().shortMessage(msg);
+}
+
+}  // namespace
+
+class MediaCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playSoundsTheFileAndStopSilencesIt_data();
+    void playSoundsTheFileAndStopSilencesIt();
+    void stopOfANameNotPlayingChangesNothing_data();
+    void stopOfANameNotPlayingChangesNothing();
+    void badPlayLeavesSongAndKeyboardAlone_data();
+    void badPlayLeavesSongAndKeyboardAlone();
+    void nameThatIsNotAPlainFilePlaysNothing_data();
+    void nameThatIsNotAPlainFilePlaysNothing();
+    void switchingSongsNeverSoundsBoth_data();
+    void switchingSongsNeverSoundsBoth();
+    void playOfThePlayingNameRestartsIt();
+    void songThatEndsByItselfLeavesTheEngineIdle_data();
+    void songThatEndsByItselfLeavesTheEngineIdle();
+    void songIsOverWhileTheKeyboardStillSounds();
+    void songInstrumentsAreSelectedBeforeItStarts();
+    void stopLeavesTheSongChannelsReadyForTheKeyboard();
+    void songCannotResetTheKeyboardChannel();
+    void playStartsTheEngine();
+    void engineFailureIsReported();
+    void callWithoutMediaSystemFails();
+    void switchingWhileTheAudioThreadRenders();
+};
+
+void MediaCommandTest::playSoundsTheFileAndStopSilencesIt_data()
+{
+    QTest::addColumn<bool>("roomEffects");
+    QTest::addColumn<double>("settleSeconds");
+    // The voices stop at once; the room's reverberation of them dies away.
+    QTest::newRow("voices") << false << 0.1;
+    QTest::newRow("voices and reverberation") << true << 0.5;
+}
+
+void MediaCommandTest::playSoundsTheFileAndStopSilencesIt()
+{
+    QFETCH(bool, roomEffects);
+    QFETCH(double, settleSeconds);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    if (!roomEffects)
+        QVERIFY(rig.dryMix());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(69, 5.0, kFlute)));
+
+    char reply[16] = "garbage";
+    QCOMPARE(plat::mciSendString("play 1.mid", reply, sizeof reply, 0), plat::MMResult{plat::MM_OK});
+    QCOMPARE(reply[0], '\0');
+    rig.media().waitForPendingStart();
+    QVERIFY(rig.media().songPlaying());
+    QVERIFY(!rig.engine().isIdle());
+
+    const auto sound = rig.render(0.5);
+    QVERIFY2(levelDb(sound) > -40.0, qPrintable(QString::number(levelDb(sound))));
+    QCOMPARE(std::lround(heardNote(sound, rig.sampleRate())), 69L);
+
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+    QVERIFY(!rig.media().songPlaying());
+    rig.render(0.01);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    rig.render(settleSeconds - 0.01);
+    const auto after = rig.render(0.1);
+    QVERIFY2(levelDb(after) < kSilenceDb, qPrintable(QString::number(levelDb(after))));
+    rig.render(0.5);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    QVERIFY(rig.engine().isIdle());
+    // Nothing left to stop.
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+void MediaCommandTest::stopOfANameNotPlayingChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("unknown name") << QByteArray("stop 2.mid") << uint(plat::MM_MEDIA_NOT_PLAYING);
+    QTest::newRow("name in other case") << QByteArray("stop 1.MID") << uint(plat::MM_MEDIA_NOT_PLAYING);
+    QTest::newRow("empty name") << QByteArray("stop ") << uint(plat::MM_MEDIA_BAD_NAME);
+    QTest::newRow("no name") << QByteArray("stop") << uint(plat::MM_MEDIA_BAD_NAME);
+    QTest::newRow("no verb") << QByteArray("1.mid") << uint(plat::MM_MEDIA_UNKNOWN_COMMAND);
+}
+
+void MediaCommandTest::stopOfANameNotPlayingChangesNothing()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(uint, expected);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(72, 5.0, kFlute)));
+    QVERIFY(rig.writeSong("2.mid", smf::singleNote(60, 5.0, kFlute)));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.2);
+
+    QCOMPARE(rig.send(command.toStdString()), plat::MMResult{expected});
+    QVERIFY(rig.media().songPlaying());
+    QCOMPARE(rig.heldKeys(0), std::set<int>{72});
+    const auto sound = rig.render(0.3);
+    QCOMPARE(std::lround(heardNote(sound, rig.sampleRate())), 72L);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+}
+
+void MediaCommandTest::badPlayLeavesSongAndKeyboardAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<uint>("expected");
+    QTest::newRow("missing") << "missing" << uint(plat::MM_MEDIA_NO_FILE);
+    QTest::newRow("empty") << "empty" << uint(plat::MM_MEDIA_BAD_FILE);
+    QTest::newRow("truncated") << "truncated" << uint(plat::MM_MEDIA_BAD_FILE);
+    QTest::newRow("garbage") << "garbage" << uint(plat::MM_MEDIA_BAD_FILE);
+    QTest::newRow("directory") << "directory" << uint(plat::MM_MEDIA_CANNOT_READ);
+    QTest::newRow("fifo") << "fifo" << uint(plat::MM_MEDIA_CANNOT_READ);
+    QTest::newRow("too large") << "large" << uint(plat::MM_MEDIA_TOO_LARGE);
+}
+
+void MediaCommandTest::badPlayLeavesSongAndKeyboardAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(uint, expected);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(60, 10.0, kChurchOrgan)));
+    const smf::Bytes good = smf::singleNote(80, 10.0, kFlute);
+    if (kind == "empty")
+        QVERIFY(rig.writeSong("bad.mid", {}));
+    else if (kind == "truncated")
+        QVERIFY(rig.writeSong("bad.mid", smf::Bytes(good.begin(), good.end() - 5)));
+    else if (kind == "garbage")
+        QVERIFY(rig.writeSong("bad.mid", smf::Bytes(2000, 0x90)));
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir("bad.mid"));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo("bad.mid", 0600), 0);
+    else if (kind == "large") {
+        smf::Bytes huge = good;
+        huge.resize(plat::kMaxSongFileBytes + 1);
+        QVERIFY(rig.writeSong("bad.mid", huge));
+    }
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    keyboard(rig, 0xC0 | kKeyboardChannel | (kFlute << 8));
+    keyboard(rig, 0x90 | kKeyboardChannel | (84 << 8) | (100 << 16));
+    rig.render(0.2);
+    const int voices = rig.engine().activeVoices();
+
+    QCOMPARE(rig.send("play bad.mid"), plat::MMResult{expected});
+    rig.media().waitForPendingStart();
+    rig.render(0.2);
+    QVERIFY(rig.media().songPlaying());
+    QCOMPARE(rig.heldKeys(0), std::set<int>{60});
+    QCOMPARE(rig.heldKeys(kKeyboardChannel), std::set<int>{84});
+    QCOMPARE(rig.engine().activeVoices(), voices);
+    QCOMPARE(programOf(rig, kKeyboardChannel), kFlute);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+    // The song did not use the keyboard's channel, so its key still sounds.
+    QCOMPARE(rig.heldKeys(kKeyboardChannel), std::set<int>{84});
+}
+
+void MediaCommandTest::nameThatIsNotAPlainFilePlaysNothing_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("second command") << QByteArray("play 1.mid stop 2.mid");
+    QTest::newRow("command on a new line") << QByteArray("play 1.mid\nplay 2.mid");
+    QTest::newRow("parent directory") << QByteArray("play ../x.mid");
+    QTest::newRow("absolute path") << QByteArray("play @ROOT@/x.mid");
+    QTest::newRow("subdirectory") << QByteArray("play sub/x.mid");
+    QTest::newRow("leading space") << QByteArray("play  1.mid");
+    QTest::newRow("trailing space") << QByteArray("play 1.mid ");
+    QTest::newRow("quoted") << QByteArray("play \"1.mid\"");
+    QTest::newRow("no name") << QByteArray("play");
+    QTest::newRow("unknown verb") << QByteArray("open 1.mid");
+    QTest::newRow("tab") << QByteArray("play\t1.mid");
+}
+
+void MediaCommandTest::nameThatIsNotAPlainFilePlaysNothing()
+{
+    QFETCH(QByteArray, command);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    // Every file these names could reach exists and would sound.
+    const smf::Bytes song = smf::singleNote(70, 3.0, kFlute);
+    QVERIFY(QDir().mkdir("sub"));
+    for (const char* name : {"1.mid", "2.mid", "sub/x.mid", "1.mid stop 2.mid", "1.mid\nplay 2.mid", "\"1.mid\"",
+                             " 1.mid", "1.mid "})
+        QVERIFY2(rig.writeSong(name, song), name);
+    QVERIFY(rig.writeSong(rig.outside("x.mid").toStdString(), song));
+    QByteArray target = command;
+    target.replace("@ROOT@/x.mid", QFile::encodeName(rig.outside("x.mid")));
+
+    QVERIFY(rig.synth().open() == plat::MM_OK);
+    QVERIFY(rig.send(target.toStdString()) != plat::MM_OK);
+    rig.media().waitForPendingStart();
+    QVERIFY(!rig.media().songPlaying());
+    const auto sound = rig.render(0.3);
+    QVERIFY(levelDb(sound) < kSilenceDb);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+}
+
+void MediaCommandTest::switchingSongsNeverSoundsBoth_data()
+{
+    QTest::addColumn<bool>("stopFirst");
+    QTest::newRow("stop, then play") << true;
+    QTest::newRow("play over a playing song") << false;
+}
+
+void MediaCommandTest::switchingSongsNeverSoundsBoth()
+{
+    QFETCH(bool, stopFirst);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    constexpr int high = 78;  // 740 Hz, between the 5th and 6th partial of the low one
+    constexpr int low = 48;
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(high, 10.0, kChurchOrgan)));
+    QVERIFY(rig.writeSong("2.mid", smf::singleNote(low, 10.0, kFlute)));
+    QVERIFY(rig.dryMix());
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    const auto first = rig.render(0.3);
+    QCOMPARE(std::lround(heardNote(first, rig.sampleRate())), long{high});
+
+    if (stopFirst)
+        QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+    QCOMPARE(rig.play("2.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.02);
+    QCOMPARE(rig.heldKeys(0), std::set<int>{low});
+    const auto second = rig.render(0.4);
+    QCOMPARE(std::lround(heardNote(second, rig.sampleRate())), long{low});
+
+    double binHz = 0.0;
+    const auto spectrum = audio::magnitudeSpectrum(second, rig.sampleRate(), &binHz);
+    const double highHz = audio::noteToHz(high);
+    double atHigh = 0.0, strongest = 0.0;
+    for (std::size_t i = 0; i < spectrum.size(); ++i) {
+        strongest = std::max(strongest, spectrum[i]);
+        if (std::abs(static_cast<double>(i) * binHz - highHz) < 8.0)
+            atHigh = std::max(atHigh, spectrum[i]);
+    }
+    QVERIFY2(atHigh < 0.01 * strongest, qPrintable(QString("%1 of %2").arg(atHigh).arg(strongest)));
+    // The first song is over: it cannot be stopped any more.
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+    QCOMPARE(rig.send("stop 2.mid"), plat::MMResult{plat::MM_OK});
+}
+
+void MediaCommandTest::playOfThePlayingNameRestartsIt()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track t;
+    t.program(0, 0, kFlute).noteOn(0, 0, 60).noteOff(smf::seconds(1.0), 0, 60);
+    t.noteOn(0, 0, 72).noteOff(smf::seconds(3.0), 0, 72).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(1.3);
+    QCOMPARE(std::lround(heardNote(rig.render(0.3), rig.sampleRate())), 72L);
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.02);
+    QCOMPARE(rig.heldKeys(0), std::set<int>{60});
+    const auto again = rig.render(0.4);
+    QCOMPARE(std::lround(heardNote(again, rig.sampleRate())), 60L);
+}
+
+void MediaCommandTest::songThatEndsByItselfLeavesTheEngineIdle_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const auto bytes = [](const smf::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); };
+    QTest::newRow("ends cleanly") << bytes(smf::singleNote(67, 0.5, kFlute));
+    Track stuck;
+    stuck.program(0, 0, kChurchOrgan).noteOn(0, 0, 60).noteOn(smf::seconds(0.5), 0, 64).end(smf::seconds(0.5));
+    QTest::newRow("notes never released") << bytes(smf::file({stuck}));
+    Track pedal;
+    pedal.program(0, 1, kChurchOrgan).control(0, 1, 64, 127).noteOn(0, 1, 62).noteOff(smf::seconds(0.5), 1, 62).end();
+    QTest::newRow("pedal left down") << bytes(smf::file({pedal}));
+}
+
+void MediaCommandTest::songThatEndsByItselfLeavesTheEngineIdle()
+{
+    QFETCH(QByteArray, file);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::Bytes(file.begin(), file.end())));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    QVERIFY(levelDb(rig.render(0.3)) > -40.0);
+
+    // At most ten seconds of audio: the songs last about one.
+    for (int i = 0; i < 100 && rig.media().songPlaying(); ++i)
+        rig.render(0.1);
+    QVERIFY(!rig.media().songPlaying());
+    rig.render(3.0);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    QVERIFY(rig.engine().isIdle());
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(67, 0.3, kFlute)));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    keyboard(rig, 0xC0 | kKeyboardChannel | (kChurchOrgan << 8));
+    keyboard(rig, 0x90 | kKeyboardChannel | (72 << 8) | (100 << 16));
+    rig.render(1.0);
+    QVERIFY(!rig.media().songPlaying());
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+    QCOMPARE(rig.heldKeys(kKeyboardChannel), std::set<int>{72});
+    QVERIFY(!rig.engine().isIdle());
+    keyboard(rig, 0x80 | kKeyboardChannel | (72 << 8));
+    rig.render(5.0);  // the organ's release takes about two seconds
+    QVERIFY(rig.engine().isIdle());
+}
+
+void MediaCommandTest::songInstrumentsAreSelectedBeforeItStarts()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.synth().open() == plat::MM_OK);
+    keyboard(rig, 0xC0 | kKeyboardChannel | (kChurchOrgan << 8));
+
+    Track t;
+    t.control(0, 2, 0, 8).program(0, 2, 4).program(0, 4, 56);
+    t.noteOn(0, 2, 60).noteOn(0, 4, 60).noteOn(0, 9, 36).noteOn(0, 6, 50).program(100, 6, 40);
+    t.noteOff(smf::seconds(2.0), 2, 60).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    // Nothing rendered yet: the audio thread has not seen the song's events.
+    int bank = -1;
+    QCOMPARE(programOf(rig, 2, &bank), 4);
+    QCOMPARE(bank, 8);
+    QCOMPARE(programOf(rig, 4, &bank), 56);
+    QCOMPARE(bank, 0);
+    QCOMPARE(programOf(rig, 9, &bank), 0);
+    QCOMPARE(bank, 128);
+    QCOMPARE(programOf(rig, 6), 0);  // its program change comes after its first note
+    QCOMPARE(programOf(rig, kKeyboardChannel), kChurchOrgan);
+    rig.render(0.5);
+    QCOMPARE(programOf(rig, 6), 40);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+}
+
+void MediaCommandTest::stopLeavesTheSongChannelsReadyForTheKeyboard()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track t;
+    t.control(0, kKeyboardChannel, 0, 8).program(0, kKeyboardChannel, 4).pitchBend(0, kKeyboardChannel, 16000);
+    t.control(0, kKeyboardChannel, 64, 127).noteOn(0, kKeyboardChannel, 60).noteOff(smf::seconds(5.0), kKeyboardChannel, 60);
+    QVERIFY(rig.writeSong("1.mid", smf::file({t.end()})));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.3);
+    QCOMPARE(rig.heldKeys(kKeyboardChannel), std::set<int>{60});
+
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+    // What the program does next: its own instrument on its channel.
+    keyboard(rig, 0xC0 | kKeyboardChannel);
+    int bank = -1;
+    QCOMPARE(programOf(rig, kKeyboardChannel, &bank), 0);
+    QCOMPARE(bank, 0);
+    int bend = 0, sustain = -1;
+    fluid_synth_get_pitch_bend(rig.engine().raw(), kKeyboardChannel, &bend);
+    fluid_synth_get_cc(rig.engine().raw(), kKeyboardChannel, 64, &sustain);
+    QCOMPARE(bend, 8192);
+    QCOMPARE(sustain, 0);
+
+    keyboard(rig, 0x90 | kKeyboardChannel | (69 << 8) | (100 << 16));
+    const auto key = rig.render(0.3);
+    QCOMPARE(std::lround(heardNote(key, rig.sampleRate())), 69L);
+    keyboard(rig, 0x80 | kKeyboardChannel | (69 << 8));
+}
+
+void MediaCommandTest::songCannotResetTheKeyboardChannel()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.synth().open() == plat::MM_OK);
+    keyboard(rig, 0xC0 | kKeyboardChannel | (kFlute << 8));
+    Track t;
+    // General MIDI System On, then a GS reset: both would reset every channel.
+    t.sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    t.sysex(0, {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+    t.noteOn(10, 0, 60).noteOff(200, 0, 60).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.5);
+    QCOMPARE(programOf(rig, kKeyboardChannel), kFlute);
+}
+
+void MediaCommandTest::playStartsTheEngine()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.synth().engine() == nullptr);
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(64, 1.0)));
+    // A bad request does not start it.
+    QCOMPARE(rig.send("play 2.mid"), plat::MMResult{plat::MM_MEDIA_NO_FILE});
+    QVERIFY(rig.synth().engine() == nullptr);
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    QVERIFY(rig.synth().engine() != nullptr);
+    QCOMPARE(std::lround(heardNote(rig.render(0.3), rig.sampleRate())), 64L);
+}
+
+void MediaCommandTest::engineFailureIsReported()
+{
+    plat::BuiltinSynthOptions options = MediaRig::offline();
+    options.synth.soundFont = "/nonexistent/none.sf2";
+    MediaRig rig(options);
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(64, 1.0)));
+    QCOMPARE(rig.send("play 1.mid"), plat::MMResult{plat::MM_NO_SOUNDFONT});
+    QVERIFY(!rig.media().songPlaying());
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+void MediaCommandTest::callWithoutMediaSystemFails()
+{
+    QVERIFY(plat::MediaSystem::current() == nullptr);
+    QCOMPARE(plat::mciSendString("play 1.mid", nullptr, 0, 0), plat::MMResult{plat::MM_MEDIA_NOT_READY});
+    {
+        MediaRig rig;
+        QVERIFY(plat::MediaSystem::current() == &rig.media());
+        QCOMPARE(plat::mciSendString(nullptr, nullptr, 0, 0), plat::MMResult{plat::MM_INVALID_PARAM});
+    }
+    QVERIFY(plat::MediaSystem::current() == nullptr);
+}
+
+void MediaCommandTest::switchingWhileTheAudioThreadRenders()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    const int programs[] = {0, kFlute, kChurchOrgan, 40, 56, 24};
+    for (int i = 0; i < 6; ++i) {
+        Track t;
+        t.program(0, i % 3, programs[i]).program(0, 9, 0);
+        for (int n = 0; n < 40; ++n)
+            t.noteOn(0, i % 3, 55 + i + n % 12).noteOn(0, 9, 36).noteOff(240, i % 3, 55 + i + n % 12).noteOff(0, 9, 36);
+        QVERIFY(rig.writeSong(std::to_string(i + 1) + ".mid", smf::file({t.end()})));
+    }
+    QVERIFY(rig.synth().open() == plat::MM_OK);
+    plat::SynthEngine& engine = rig.engine();
+
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        while (!done.load()) {
+            engine.render(left.data(), right.data(), 256);
+            if (++blocks % 16 == 0)
+                (void)engine.isIdle();
+        }
+    });
+
+    std::mt19937 random(20240611);
+    std::string current;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::to_string(random() % 6 + 1) + ".mid";
+        switch (random() % 4) {
+        case 0:
+            if (!current.empty()) {
+                const plat::MMResult r = rig.send("stop " + current);
+                QVERIFY(r == plat::MM_OK || r == plat::MM_MEDIA_NOT_PLAYING);
+            }
+            [[fallthrough]];
+        case 1:
+            QCOMPARE(rig.send("play " + name), plat::MMResult{plat::MM_OK});
+            current = name;
+            break;
+        case 2: {
+            const plat::MMResult r = rig.send("stop " + name);
+            QVERIFY(r == plat::MM_OK || r == plat::MM_MEDIA_NOT_PLAYING);
+            if (r == plat::MM_OK)
+                current.clear();
+            break;
+        }
+        default:
+            rig.media().waitForPendingStart();
+            break;
+        }
+    }
+    if (!current.empty())
+        rig.send("stop " + current);
+    QVERIFY(!rig.media().songPlaying());
+    done = true;
+    audio.join();
+    QVERIFY(blocks.load() > 0);
+
+    rig.render(0.1);
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
+    rig.render(0.5);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    QVERIFY(rig.engine().isIdle());
+}
+
+QTEST_GUILESS_MAIN(MediaCommandTest)
+#include "mediacommand_test.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+// The window's background tile for the demo data ("fon.bmp").
+namespace artgen {
+
+// 96 x 96, pale lavender scattered with small pastel stars and notes; it
+// repeats without a visible seam when tiled from the top-left corner.
+QImage backgroundTile();
+
+}  // namespace artgen
