@@ -14,7 +14,9 @@ struct BuiltinSynthOptions {
     SynthConfig synth;
     // Without audio the engine is only rendered on request (offline tests).
     bool playAudio = true;
-    int latencyUsec = 5000;
+    // Buffering asked of the sound server, its own latency included: below
+    // what a player can tell from zero (about 10 ms), with room for a busy core.
+    int latencyUsec = 8000;
     std::string clientName = "Zvonkushka";
 };
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -14,6 +18,18 @@ namespace {
 // idle program costs no CPU; the next note uncorks it.
 constexpr double kIdleSecondsBeforePause = 0.3;
 constexpr float kSilencePeak = 1.0e-4f;  // about -80 dB
+
+// A few milliseconds of buffer leave no slack when the other core is busy,
+// so the thread that renders asks for real-time scheduling, or at least a
+// better nice value; where neither is allowed it runs as it is.
+void raiseAudioThreadPriority()
+{
+    sched_param param{};
+    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -11);
+}
 
 class PulseOutput final : public AudioOutput {
 public:
@@ -58,6 +74,7 @@ private:
     std::atomic<bool> corked_{true};
     std::atomic<long> underruns_{0};
     long idleFrames_ = 0;  // audio thread only
+    bool priorityRaised_ = false;  // audio thread only
 };
 
 PulseOutput::~PulseOutput()
@@ -135,6 +152,10 @@ void PulseOutput::onUnderflow(pa_stream*, void* p)
 void PulseOutput::onWrite(pa_stream* s, size_t nbytes, void* p)
 {
     auto* self = static_cast<PulseOutput*>(p);
+    if (!self->priorityRaised_) {
+        self->priorityRaised_ = true;
+        raiseAudioThreadPriority();
+    }
     constexpr size_t frameBytes = 2 * sizeof(float);
     float peak = 0.0f;
     while (nbytes >= frameBytes) {
