@@ -1,0 +1,224 @@
+// How the keyboard's sound reaches the audio server: the latency the server
+// reports for our stream, underruns while a note is held (with the other
+// core idle and busy), how soon the stream pauses after the note ends, and
+// what the process costs while nothing sounds.
+// usage: audio_bench [SECONDS_PER_PHASE]   (talks to $PULSE_SERVER)
+#include "benchstats.h"
+
+#include "platform/builtinsynth.h"
+#include "platform/midiapi.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kKeyboardChannel = 15;
+constexpr std::uint32_t kNote = 60;
+constexpr std::uint32_t kVelocity = 90;
+
+std::uint32_t noteMessage(bool on)
+{
+    const std::uint32_t status = (on ? 0x90u : 0x80u) | kKeyboardChannel;
+    return status | (kNote << 8) | ((on ? kVelocity : 0u) << 16);
+}
+
+// Threads that keep cores busy for as long as they live, each pinned to one
+// core so the scheduler cannot simply move it out of the audio thread's way.
+class Spinners {
+public:
+    explicit Spinners(const std::vector<int>& cpus)
+    {
+        for (int cpu : cpus) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t x = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    x = x + 1;
+            });
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            if (pthread_setaffinity_np(threads_.back().native_handle(), sizeof set, &set) != 0)
+                std::printf("  (could not pin a busy thread to cpu %d)\n", cpu);
+        }
+    }
+    ~Spinners()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set))
+                cpus.push_back(i);
+    }
+    return cpus;
+}
+
+// What the server itself says about our stream while it plays: its buffer
+// and the sink's latency, as `pactl` prints them.
+void printServerView()
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen("pactl list sink-inputs 2>/dev/null", "r"), pclose);
+    if (!p)
+        return;
+    char line[512];
+    std::printf("  server view (pactl list sink-inputs):\n");
+    while (std::fgets(line, sizeof line, p.get())) {
+        const std::string s(line);
+        if (s.find("Latency") != std::string::npos || s.find("Sample Spec") != std::string::npos
+            || s.find("application.name") != std::string::npos || s.find("Corked") != std::string::npos)
+            std::printf("    %s", line);
+    }
+}
+
+struct PhaseResult {
+    bench::Summary latencyMs;
+    long underruns = 0;
+    int unknownLatency = 0;
+};
+
+PhaseResult holdNote(plat::MidiOutHandle handle, const plat::AudioOutput& out, double seconds, bool showServer)
+{
+    PhaseResult r;
+    const long before = out.underruns();
+    plat::midiOutShortMsg(handle, noteMessage(true));
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    std::vector<double> samples;
+    bool shown = !showServer;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        const long long usec = out.latencyUsec();
+        if (usec < 0)
+            ++r.unknownLatency;
+        else
+            samples.push_back(static_cast<double>(usec) / 1000.0);
+        if (!shown && bench::msSince(start) > 1000) {
+            shown = true;
+            printServerView();
+        }
+    }
+    r.underruns = out.underruns() - before;
+    plat::midiOutShortMsg(handle, noteMessage(false));
+    r.latencyMs = bench::summarize(samples);
+    return r;
+}
+
+void printPhase(const char* name, const PhaseResult& r)
+{
+    std::printf("%-26s latency min %6.2f  median %6.2f  max %6.2f ms (%zu samples, %d unknown)   underruns %ld\n",
+                name, r.latencyMs.min, r.latencyMs.median, r.latencyMs.max, r.latencyMs.count, r.unknownLatency,
+                r.underruns);
+}
+
+// Lets a released note die away until the stream pauses; -1 if it never does.
+double waitForPause(const plat::AudioOutput& out, double timeoutSeconds)
+{
+    const auto start = Clock::now();
+    while (!out.paused()) {
+        if (bench::msSince(start) > timeoutSeconds * 1000)
+            return -1;
+        std::this_thread::sleep_for(1ms);
+    }
+    return bench::msSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double phaseSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!std::getenv("PULSE_SERVER"))
+        std::printf("note: PULSE_SERVER is not set; using whatever server the client library finds\n");
+
+    plat::BuiltinSynth synth;
+    plat::MidiOutSystem midi(synth);
+    plat::MidiOutHandle handle = 0;
+    const auto openStart = Clock::now();
+    const plat::MMResult opened = plat::midiOutOpen(&handle, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
+    const double openMs = bench::msSince(openStart);
+    plat::AudioOutput* out = synth.output();
+    if (opened != plat::MM_OK || !out) {
+        std::printf("audio_bench: no audio output: %s\n", synth.lastError().c_str());
+        return 1;
+    }
+    std::printf("output: %s\n", out->describe().c_str());
+    std::printf("first open (SoundFont + stream): %.1f ms\n", openMs);
+    const std::vector<int> cpus = allowedCpus();
+    std::printf("cpus available: %zu; note held %.0f s per phase on channel %d\n", cpus.size(), phaseSeconds,
+                kKeyboardChannel + 1);
+
+    // Let the stream settle once (first note also picks the preset's samples).
+    const double firstPauseMs = waitForPause(*out, 5);
+    std::printf("paused before any note: %s\n", firstPauseMs >= 0 ? "yes" : "NO");
+
+    const PhaseResult idle = holdNote(handle, *out, phaseSeconds, true);
+    bench::printThreadScheduling("threads while a note sounds:");
+    waitForPause(*out, 10);
+
+    PhaseResult busy;
+    {
+        // "The other core": the last one we may run on, leaving the first to
+        // the audio thread if the scheduler is kind.
+        Spinners spin({cpus.empty() ? 0 : cpus.back()});
+        busy = holdNote(handle, *out, phaseSeconds, false);
+    }
+    waitForPause(*out, 10);
+
+    PhaseResult allBusy;
+    {
+        Spinners spin(cpus);
+        allBusy = holdNote(handle, *out, phaseSeconds, false);
+    }
+
+    const double pauseMs = waitForPause(*out, 20);
+
+    const double cpu0 = bench::processCpuSeconds();
+    const auto wall0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(phaseSeconds));
+    const double idleCpuPercent = 100.0 * (bench::processCpuSeconds() - cpu0) / (bench::msSince(wall0) / 1000.0);
+    const bool stillPaused = out->paused();
+
+    std::printf("\n");
+    printPhase("note held, other core idle", idle);
+    printPhase("note held, one core busy", busy);
+    printPhase("note held, all cores busy", allBusy);
+    std::printf("stream paused %.0f ms after the note was released (%s)\n", pauseMs,
+                pauseMs >= 0 ? "ok" : "never paused");
+    std::printf("CPU while silent: %.3f %% of a core over %.0f s (stream paused throughout: %s)\n", idleCpuPercent,
+                phaseSeconds, stillPaused ? "yes" : "no");
+    std::printf("RESULT latency_median_ms=%.2f latency_max_ms=%.2f underruns_idle=%ld underruns_busy=%ld "
+                "underruns_allbusy=%ld pause_ms=%.0f idle_cpu_pct=%.3f\n",
+                idle.latencyMs.median, idle.latencyMs.max, idle.underruns, busy.underruns, allBusy.underruns,
+                pauseMs, idleCpuPercent);
+    plat::midiOutClose(handle);
+    return 0;
+}
