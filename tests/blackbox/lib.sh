@@ -226,10 +226,10 @@ bb__find_main_window() {
     return 1
 }
 
-# bb_start_program BINARY [DATADIR]: runs the program in a fresh working
-# directory holding a copy of DATADIR and waits for its window. Sets
-# BB_WINDOW (the window id), BB_WORKDIR and BB_PROGRAM_LOG.
-bb_start_program() {
+# bb_launch_program BINARY [DATADIR]: runs the program in a fresh working
+# directory holding a copy of DATADIR, without waiting for anything. Sets
+# BB_WORKDIR, BB_PROGRAM_LOG and BB_PROGRAM_PID.
+bb_launch_program() {
     local binary=$1 data=${2:-}
     [[ -x $binary ]] || bb_fail "no program at $binary"
     BB_WORKDIR=$(mktemp -d "$bb__dir/work/run.XXXXXX")
@@ -242,6 +242,11 @@ bb_start_program() {
     (cd "$BB_WORKDIR" && exec "$binary") >"$BB_PROGRAM_LOG" 2>&1 &
     bb__prog_pid=$!
     BB_PROGRAM_PID=$bb__prog_pid
+}
+
+# bb_wait_window: waits for the launched program's main window and fails if
+# the program ends or shows any other window instead. Sets BB_WINDOW.
+bb_wait_window() {
     bb__poll 30 bb__find_main_window
     if bb__gone "$bb__prog_pid"; then
         wait "$bb__prog_pid"
@@ -255,6 +260,46 @@ bb_start_program() {
     sleep 0.5
     bb_assert_no_dialog
     bb_log "program $bb__prog_pid runs in $BB_WORKDIR, window $BB_WINDOW"
+}
+
+# bb_start_program BINARY [DATADIR]: runs the program in a fresh working
+# directory holding a copy of DATADIR and waits for its window. Sets
+# BB_WINDOW (the window id), BB_WORKDIR and BB_PROGRAM_LOG.
+bb_start_program() {
+    bb_launch_program "$@"
+    bb_wait_window
+}
+
+# bb_wait_dialog [SECONDS]: waits for the program to show a window that is
+# not its main one (a message box) and sets BB_DIALOG to its id and
+# BB_DIALOG_TITLE to its title.
+bb_wait_dialog() {
+    local seconds=${1:-30}
+    BB_DIALOG=""
+    bb__poll "$seconds" bb__find_dialog
+    [[ -n $BB_DIALOG ]] || bb_fail "no message box appeared within ${seconds}s"
+    BB_DIALOG_TITLE=$(bb_window_title "$BB_DIALOG")
+}
+bb__find_dialog() {
+    bb__gone "$bb__prog_pid" && return 0
+    local w
+    for w in $(bb__program_windows); do
+        [[ $w == "$BB_WINDOW" || $(bb_window_title "$w") == "$BB_WINDOW_TITLE" ]] && continue
+        BB_DIALOG=$w
+        return 0
+    done
+    return 1
+}
+
+# bb_poll SECONDS COMMAND...: runs the command every 0.1 s until it succeeds;
+# false when the time runs out first.
+bb_poll() { bb__poll "$@"; }
+
+# bb_data_dir SOURCE: makes a private copy of a data directory, to change
+# for one test, and sets BB_DATA to its path.
+bb_data_dir() {
+    BB_DATA=$(mktemp -d "$bb__dir/work/data.XXXXXX") || bb_fail "cannot create a data directory"
+    cp -R "$1"/. "$BB_DATA"/ || bb_fail "cannot copy the data in $1"
 }
 
 # bb_wait_exit [SECONDS]: waits for the program to end; sets BB_EXIT_STATUS.
