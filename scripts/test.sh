@@ -27,7 +27,8 @@ step "tests under the sanitizers"
 
 if [ -d "$root/tests/media" ]; then
   step "thread sanitizer build of the song player"
-  "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
+  TARGETS="media_commandparser_test media_songscan_test media_command_test" \
+    "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
   step "song player tests under the thread sanitizer"
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
 fi

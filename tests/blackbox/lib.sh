@@ -373,6 +373,14 @@ bb_record_position() {
     awk -v b="$(stat -c %s "$bb__rec_file")" -v r="$BB_RATE" 'BEGIN { printf "%.3f\n", (b - 44) / (2 * r) }'
 }
 
+# bb_record_until POSITION: waits until the recording has got to POSITION
+# seconds (bb_record_position), so a stretch can be measured whole.
+bb_record_until() {
+    bb__poll "${2:-60}" bb__recorded_past "$1" ||
+        bb_fail "the recording did not get to ${1}s (it is at $(bb_record_position)s)"
+}
+bb__recorded_past() { bb__after "$(bb_record_position)" "$1"; }
+
 # Stops the recorder with SIGINT, which lets it finish the WAV header.
 bb_record_stop() {
     [[ -n $bb__rec_pid ]] || return 0

@@ -66,7 +66,7 @@ bb_click "$(song_x "$quiet_song")" "$song_y"
 sleep 1
 bb_press "$key_x" "$key_y" 1.5
 masked_down=$BB_DOWN_AT masked_up=$BB_UP_AT
-bb_poll 20 bb__after "$(at)" "$(plus "$quiet_at" $((quiet_seconds + 2)))"
+bb_record_until "$(plus "$quiet_at" $((quiet_seconds + 2)))"
 # Song 2, closed from the window's own button while it plays.
 song2_at=$(at)
 bb_click "$(song_x 2)" "$song_y"
