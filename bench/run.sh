@@ -27,7 +27,7 @@ bb_require_tools xwininfo pactl ps
 bb_start_session 1024x768
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
-trap 'bb__on_exit; rm -rf "$out"' EXIT
+trap 'rm -rf "$out"; bb__on_exit' EXIT
 hz=$(getconf CLK_TCK)
 
 now_ms() { local t=$EPOCHREALTIME; echo "${t/./}" | awk '{ printf "%.3f", $1 / 1000 }'; }
