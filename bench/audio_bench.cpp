@@ -101,6 +101,7 @@ void printServerView()
 struct PhaseResult {
     bench::Summary latencyMs;
     long underruns = 0;
+    std::vector<double> underrunAtMs;  // when the count went up, from the note-on
     int unknownLatency = 0;
 };
 
@@ -120,7 +121,10 @@ PhaseResult holdNote(plat::MidiOutHandle handle, const plat::AudioOutput& out, d
             ++r.unknownLatency;
         else
             samples.push_back(static_cast<double>(usec) / 1000.0);
-        if (!shown && bench::msSince(start) > 1000) {
+        if (const long now = out.underruns() - before; now > static_cast<long>(r.underrunAtMs.size()))
+            r.underrunAtMs.insert(r.underrunAtMs.end(), static_cast<std::size_t>(now) - r.underrunAtMs.size(),
+                                  bench::msSince(start));
+        if (!shown && bench::msSince(start) > 3000) {
             shown = true;
             printServerView();
         }
@@ -136,6 +140,12 @@ void printPhase(const char* name, const PhaseResult& r)
     std::printf("%-26s latency min %6.2f  median %6.2f  max %6.2f ms (%zu samples, %d unknown)   underruns %ld\n",
                 name, r.latencyMs.min, r.latencyMs.median, r.latencyMs.max, r.latencyMs.count, r.unknownLatency,
                 r.underruns);
+    if (r.underrunAtMs.empty())
+        return;
+    std::printf("%-26s underruns at (ms after note-on):", "");
+    for (double t : r.underrunAtMs)
+        std::printf(" %.0f", t);
+    std::printf("\n");
 }
 
 // Lets a released note die away until the stream pauses; -1 if it never does.

@@ -32,6 +32,7 @@ hz=$(getconf CLK_TCK)
 
 now_ms() { local t=$EPOCHREALTIME; echo "${t/./}" | awk '{ printf "%.3f", $1 / 1000 }'; }
 result() { sed -n 's/^RESULT .*\<'"$2"'=\([^ ]*\).*/\1/p' "$1"; }
+mem() { awk '$1 ~ /^(VmRSS|VmHWM|RssAnon|RssFile):$/ { printf "%s %s kB  ", $1, $2 }' "/proc/$1/status"; echo; }
 status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # cpu_percent PID SECONDS: share of one core the process used over SECONDS.
@@ -56,6 +57,15 @@ QT_QPA_PLATFORM=offscreen "$build/bench/song_click_bench" "$demo" --offline --ro
 section "the program"
 work=$(mktemp -d "$bb__dir/work/run.XXXXXX")
 cp -R "$demo"/. "$work"/
+# The window manager lists a window the moment it takes it over, just
+# before mapping it: watch that list instead of polling, which would take
+# CPU from the program on a 2-core machine.
+spy=$out/clientlist
+stdbuf -oL xprop -spy -root _NET_CLIENT_LIST >"$spy.raw" 2>/dev/null &
+spy_pid=$!
+( stdbuf -oL tail -n +1 -f "$spy.raw" | while read -r line; do echo "$(now_ms) $line"; done ) >"$spy" &
+stamp_pid=$!
+sleep 0.5
 t0=$(now_ms)
 (cd "$work" && exec "$program") >"$out/program.log" 2>&1 &
 pid=$!
@@ -63,25 +73,29 @@ pid=$!
 bb__prog_pid=$pid
 window=""
 until [[ -n $window ]]; do
+    sleep 0.05
     window=$(xdotool search --onlyvisible --name "$BB_WINDOW_TITLE" 2>/dev/null | head -n 1)
-    [[ -n $window ]] && break
     kill -0 "$pid" 2>/dev/null || { echo "the program ended at start-up: $(tail -n 5 "$out/program.log")"; exit 1; }
     awk -v t0="$t0" -v t="$(now_ms)" 'BEGIN { exit !(t - t0 > 30000) }' && { echo "no window in 30 s"; exit 1; }
-    sleep 0.003
 done
-shown_ms=$(awk -v t0="$t0" -v t="$(now_ms)" 'BEGIN { printf "%.0f", t - t0 }')
-echo "window $window mapped $shown_ms ms after exec ($(xwininfo -id "$window" | awk '/Map State/ { print $3 }'))"
+sleep 0.2
+kill "$spy_pid" "$stamp_pid" 2>/dev/null
+wid=$(printf '0x%x' "$window")
+shown_at=$(awk -v w="$wid" 'index($0, w) { print $1; exit }' "$spy")
+shown_ms=$(awk -v t0="$t0" -v t="$shown_at" 'BEGIN { printf "%.0f", t - t0 }')
+echo "window $wid managed $shown_ms ms after exec ($(xwininfo -id "$window" | awk '/Map State/ { print $3 }') now)"
+grep -E 'SoundFont|error' "$out/program.log" | head -n 5
 
 sleep 3
 rss_start=$(status_kb "$pid" VmRSS) hwm_start=$(status_kb "$pid" VmHWM)
-echo "after 3 s: VmRSS $rss_start kB, VmHWM $hwm_start kB"
+echo "after 3 s: $(mem "$pid")"
 
 for x in 418 194 830 600 300; do
     bb_press "$x" 522 0.4
 done
 sleep 2
 rss_keys=$(status_kb "$pid" VmRSS) hwm_keys=$(status_kb "$pid" VmHWM)
-echo "after 5 keys: VmRSS $rss_keys kB, VmHWM $hwm_keys kB"
+echo "after 5 keys: $(mem "$pid")"
 
 # The stream pauses a moment after the last note fades; measure past that.
 sleep 2
@@ -93,12 +107,17 @@ bb_click $((162 + 8 + 8 + 44)) $((212 + 8 + 8 + 40))
 sleep 1.5
 echo "while song 1 plays:"
 pactl list sink-inputs | grep -E 'Corked|Latency|Sample Spec|application.name' | sed 's/^\s*/  /'
-pactl list sinks | grep -E '^\s*Latency' | sed 's/^\s*/  sink /'
+pactl list sinks | grep -E '^\s*(Latency|Sample Spec)' | sed 's/^\s*/  sink /'
+echo "  server default: $(pactl info | grep -E 'Default Sample')"
+echo "  PulseAudio threads:"
+for p in $(pgrep -x pulseaudio); do
+    grep -qF "$bb__dir" "/proc/$p/cmdline" 2>/dev/null && ps -L -o tid,cls,rtprio,ni,psr,comm -p "$p" | sed 's/^/    /'
+done
 ps -L -o tid,cls,rtprio,ni,psr,comm -p "$pid" | sed 's/^/  /'
 cpu_song=$(cpu_percent "$pid" 10)
 echo "CPU over 10 s of song: $cpu_song % ($(pactl list sink-inputs | awk '/Corked/ { print "corked " $2 }') at the end)"
 rss_song=$(status_kb "$pid" VmRSS) hwm_song=$(status_kb "$pid" VmHWM)
-echo "after the song: VmRSS $rss_song kB, VmHWM $hwm_song kB"
+echo "after the song: $(mem "$pid")"
 bb_stop_session >/dev/null 2>&1
 
 a=$out/audio.txt cl=$out/click_live.txt co=$out/click_offline.txt

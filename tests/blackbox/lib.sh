@@ -321,6 +321,20 @@ bb_signal_program() {
     kill "-$1" "$bb__prog_pid" || bb_fail "cannot send $1 to the program"
 }
 
+# bb_move X Y: moves the pointer and waits until the server has it there.
+# (xdotool's own --sync waits for a movement, so it hangs when the pointer
+# is there already.)
+bb_move() {
+    timeout 5 xdotool mousemove "$1" "$2" || bb_fail "xdotool cannot move to $1,$2"
+    bb__poll 5 bb__pointer_at "$1" "$2" ||
+        bb_fail "the pointer does not get to $1,$2 (it is at $(bb_pointer))"
+}
+# bb_pointer: prints the pointer's position as "X Y".
+bb_pointer() {
+    timeout 5 xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([-0-9]*\) y:\([-0-9]*\) .*/\1 \2/p'
+}
+bb__pointer_at() { [[ $(bb_pointer) == "$1 $2" ]]; }
+
 # bb_press X Y [HOLD_SECONDS]: holds the left mouse button down on a point.
 # While recording, notes where in the recording it happened: BB_DOWN_AT just
 # before the press, BB_HELD_UNTIL just before the release and BB_UP_AT just
@@ -328,7 +342,7 @@ bb_signal_program() {
 # surely let go by BB_UP_AT.
 bb_press() {
     local x=$1 y=$2 hold=${3:-0.5}
-    timeout 5 xdotool mousemove --sync "$x" "$y" || bb_fail "xdotool cannot move to $x,$y"
+    bb_move "$x" "$y"
     [[ -n $bb__rec_pid ]] && BB_DOWN_AT=$(bb_record_position)
     timeout 5 xdotool mousedown 1 || bb_fail "xdotool cannot press at $x,$y"
     sleep "$hold"

@@ -1,11 +1,13 @@
 // spectrum_compare FILE FROM_A LEN_A FROM_B LEN_B FUNDAMENTAL_HZ
 // Compares the timbre of two stretches of one recording: prints
-// "similarity=<s> harmonics_a=<a> harmonics_b=<b>", where similarity is the
-// cosine similarity of their magnitude spectra (1 = same shape) and
-// harmonics_* is the share of a stretch's energy that lies above its
-// fundamental (second to tenth harmonic against the first to tenth). Two
-// presses of one instrument give nearly the same spectrum; two instruments
-// at one pitch differ mostly in how their energy spreads over the harmonics.
+// "similarity=<s> profile=<p> harmonics_a=<a> harmonics_b=<b>", where
+// similarity is the cosine similarity of their whole magnitude spectra,
+// profile that of their harmonic profiles (the amplitude of each of the
+// first ten harmonics), both 1 for the same shape, and harmonics_* is the
+// share of a stretch's energy that lies above its fundamental. Two
+// instruments at one pitch differ mostly in how their energy spreads over
+// the harmonics; the whole spectrum also moves with the reverb and the
+// note's slow beating, so it tells two presses of one instrument apart more.
 #include "audioanalysis.h"
 
 #include <algorithm>
@@ -42,13 +44,21 @@ double bandEnergy(const std::vector<double>& spectrum, double binHz, double cent
     return energy;
 }
 
-double overtoneShare(const std::vector<double>& spectrum, double binHz, double fundamentalHz)
+// Amplitude of each harmonic, the fundamental first.
+std::vector<double> harmonicProfile(const std::vector<double>& spectrum, double binHz, double fundamentalHz)
 {
-    const double first = bandEnergy(spectrum, binHz, fundamentalHz);
-    double all = first;
-    for (int k = 2; k <= kHarmonics; ++k)
-        all += bandEnergy(spectrum, binHz, fundamentalHz * k);
-    return all > 0.0 ? (all - first) / all : 0.0;
+    std::vector<double> profile;
+    for (int k = 1; k <= kHarmonics; ++k)
+        profile.push_back(std::sqrt(bandEnergy(spectrum, binHz, fundamentalHz * k)));
+    return profile;
+}
+
+double overtoneShare(const std::vector<double>& profile)
+{
+    double all = 0.0;
+    for (const double amplitude : profile)
+        all += amplitude * amplitude;
+    return all > 0.0 ? (all - profile.front() * profile.front()) / all : 0.0;
 }
 
 }  // namespace
@@ -77,7 +87,10 @@ int main(int argc, char** argv)
     double binHz = 0.0;
     const std::vector<double> spectrumA = audio::magnitudeSpectrum(a.first(n), wav.sampleRate, &binHz);
     const std::vector<double> spectrumB = audio::magnitudeSpectrum(b.first(n), wav.sampleRate, nullptr);
-    std::printf("similarity=%.4f harmonics_a=%.4f harmonics_b=%.4f\n", audio::spectralSimilarity(spectrumA, spectrumB),
-                overtoneShare(spectrumA, binHz, fundamentalHz), overtoneShare(spectrumB, binHz, fundamentalHz));
+    const std::vector<double> profileA = harmonicProfile(spectrumA, binHz, fundamentalHz);
+    const std::vector<double> profileB = harmonicProfile(spectrumB, binHz, fundamentalHz);
+    std::printf("similarity=%.4f profile=%.4f harmonics_a=%.4f harmonics_b=%.4f\n",
+                audio::spectralSimilarity(spectrumA, spectrumB), audio::spectralSimilarity(profileA, profileB),
+                overtoneShare(profileA), overtoneShare(profileB));
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/dialogs.h"
+#include "recordingdialogs.h"
 #include "mainwindow/tform1.h"
 #include "platform/midiapi.h"
 
@@ -25,15 +25,6 @@ public:
     plat::MMResult openResult = plat::MM_OK;
     int opens = 0;
     std::vector<std::uint32_t> sent;
-};
-
-// Answers the window's boxes at once and remembers what they said.
-class RecordingDialogs : public FormDialogs {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    void showError(const QString& text) override { errors << text; }
-    QStringList messages;
-    QStringList errors;
 };
 
 // A window in a fresh working directory, on a recording MIDI output.

@@ -1,6 +1,6 @@
 // What the keys really sound like: the built-in synthesizer rendered offline.
 #include "audioanalysis.h"
-#include "mainwindow/dialogs.h"
+#include "../mainwindow/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "platform/builtinsynth.h"
@@ -13,14 +13,6 @@
 #include <cmath>
 
 namespace {
-
-class RecordingDialogs : public FormDialogs {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    void showError(const QString& text) override { errors << text; }
-    QStringList messages;
-    QStringList errors;
-};
 
 std::vector<float> renderMono(plat::SynthEngine& engine, double seconds)
 {
@@ -40,6 +32,15 @@ plat::BuiltinSynthOptions offline(const std::string& soundFont = plat::kDefaultS
     options.synth.sampleRate = 44100;
     return options;
 }
+
+// The window on the real synthesizer, rendered on request.
+struct Rig {
+    explicit Rig(const std::string& soundFont = plat::kDefaultSoundFont) : synth(offline(soundFont)) {}
+    plat::BuiltinSynth synth;
+    plat::MidiOutSystem system{synth};
+    RecordingDialogs dialogs;
+    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768)}};
+};
 
 }  // namespace
 
@@ -72,12 +73,10 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(int, note);
-        plat::BuiltinSynth synth(offline());
-        plat::MidiOutSystem system(synth);
-        RecordingDialogs dialogs;
-        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
-        QVERIFY(dialogs.messages.isEmpty());
-        plat::SynthEngine* engine = synth.engine();
+        Rig rig;
+        TForm1& form = rig.form;
+        QVERIFY(rig.dialogs.messages.isEmpty());
+        plat::SynthEngine* engine = rig.synth.engine();
         QVERIFY(engine);
 
         form.resize(1024, 768);
@@ -98,11 +97,9 @@ private slots:
 
     void releasedOutputIsSilent()
     {
-        plat::BuiltinSynth synth(offline());
-        plat::MidiOutSystem system(synth);
-        RecordingDialogs dialogs;
-        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
-        plat::SynthEngine* engine = synth.engine();
+        Rig rig;
+        TForm1& form = rig.form;
+        plat::SynthEngine* engine = rig.synth.engine();
         QVERIFY(engine);
         form.ReleaseLiveOutput();
         QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
@@ -112,11 +109,9 @@ private slots:
 
     void releasingWhileAKeyIsHeldEndsTheNote()
     {
-        plat::BuiltinSynth synth(offline());
-        plat::MidiOutSystem system(synth);
-        RecordingDialogs dialogs;
-        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
-        plat::SynthEngine* engine = synth.engine();
+        Rig rig;
+        TForm1& form = rig.form;
+        plat::SynthEngine* engine = rig.synth.engine();
         QVERIFY(engine);
         QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
         QVERIFY(audio::rms(renderMono(*engine, 0.3)) > 0.005);
@@ -127,17 +122,16 @@ private slots:
 
     void missingSoundFontShowsOneMessage()
     {
-        plat::BuiltinSynth synth(offline(dir_.filePath("no-such.sf2").toStdString()));
-        plat::MidiOutSystem system(synth);
-        RecordingDialogs dialogs;
-        TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768)});
+        Rig rig(dir_.filePath("no-such.sf2").toStdString());
+        TForm1& form = rig.form;
+        const RecordingDialogs& dialogs = rig.dialogs;
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY2(dialogs.messages.first().contains("fluid-soundfont-gm"), qPrintable(dialogs.messages.first()));
         QVERIFY(dialogs.errors.isEmpty());
         // The window goes on working; the keys are silent.
         QTest::mousePress(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
         QTest::mouseRelease(form.control<SpeedButton>("SpeedButton15"), Qt::LeftButton);
-        QVERIFY(!synth.engine());
+        QVERIFY(!rig.synth.engine());
         QCOMPARE(dialogs.messages.size(), 1);
     }
 };

@@ -1,7 +1,7 @@
 // Songs, the stop command and instruments on the real synthesizer and song
 // player, rendered offline.
 #include "audioanalysis.h"
-#include "mainwindow/dialogs.h"
+#include "../mainwindow/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "platform/builtinsynth.h"
@@ -16,13 +16,6 @@
 #include <cmath>
 
 namespace {
-
-class QuietDialogs : public FormDialogs {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    void showError(const QString& text) override { errors << text; }
-    QStringList messages, errors;
-};
 
 // A song that rests for ten seconds before its only note, so anything heard
 // at first comes from elsewhere.
@@ -56,7 +49,7 @@ struct Rig {
     plat::BuiltinSynth synth{offline()};
     plat::MidiOutSystem midi{synth};
     plat::MediaSystem media{synth};
-    QuietDialogs dialogs;
+    RecordingDialogs dialogs;
     TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768)}};
 
     SpeedButton* button(int n) { return form.control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(n)); }
