@@ -27,6 +27,7 @@ public:
     const QPixmap& picture() const { return picture_; }
     // -1 centres the picture; 0 or more draws it that far from the left edge.
     void setMargin(int margin);
+    int margin() const { return margin_; }
 
     // Runs the button's click handler, as other handlers do to reuse it; the
     // group is left as it is. A click by the user also makes it the down

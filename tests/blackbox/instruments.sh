@@ -13,11 +13,14 @@ key_x=418 key_y=522 key_hz=174.61   # key 13, note 53
 hold=1.5
 loud_rms=0.001
 pitch_tolerance=0.02
-# Two presses of the piano measure 0.99 and more; the piano against the
-# flute about 0.3 (see the report in the log). Half way between, and the
-# same instrument must at least reach the upper bound.
-same_min=0.85
-different_max=0.7
+# Timbre is read from the harmonic profile (the first ten harmonics' amplitudes).
+# Measured: two piano presses 0.9997..0.9999 alike, the share of energy above
+# the fundamental 0.15..0.16 for both; piano against flute 0.91..0.93 alike,
+# the flute's share 0.42..0.46.
+same_min=0.99           # two presses of one instrument are at least this alike
+different_max=0.97      # two instruments are at most this alike
+share_same_max=0.06     # the overtone share moves this little between presses
+share_different_min=0.12
 
 [[ -x $spectrum_compare ]] || bb_fail "no spectrum_compare at $spectrum_compare"
 bb_start_session 1024x768
@@ -62,18 +65,27 @@ for row in "${presses[@]}"; do
     check "the $name press sounds at $BB_HZ Hz, want $key_hz Hz within 2%" \
         "$BB_HZ > $key_hz * (1 - $pitch_tolerance) && $BB_HZ < $key_hz * (1 + $pitch_tolerance)"
 done
+# compare A B: sets profile (the harmonic profiles' similarity) and moved
+# (how far the share of energy above the fundamental moves).
 compare() {
     local line
     line=$(timeout 30 "$spectrum_compare" "$recording" "${from[$1]}" "${len[$1]}" "${from[$2]}" "${len[$2]}" "$key_hz") ||
         bb_fail "spectrum_compare failed"
     bb_log "$1 against $2: $line"
-    sed -n 's/.*profile=\([^ ]*\).*/\1/p' <<<"$line"
+    profile=$(sed -n 's/.*profile=\([^ ]*\).*/\1/p' <<<"$line")
+    moved=$(awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+                   d = v["harmonics_a"] - v["harmonics_b"]; print d < 0 ? -d : d }' <<<"$line")
 }
-same=$(compare piano-1 piano-2)
-different=$(compare piano-1 flute)
-check "two presses of the piano do not sound alike (similarity $same, want above $same_min)" "$same > $same_min"
-check "instrument button 1 did not change the timbre: piano and flute have similarity $different, want below $different_max" \
-    "$different < $different_max"
+compare piano-1 piano-2
+check "two presses of the piano do not sound alike: harmonic profiles $profile alike, want above $same_min" \
+    "$profile > $same_min"
+check "two presses of the piano do not sound alike: the overtone share moves by $moved, want below $share_same_max" \
+    "$moved < $share_same_max"
+compare piano-1 flute
+check "instrument button 1 did not change the timbre: piano and flute profiles are $profile alike, want below $different_max" \
+    "$profile < $different_max"
+check "instrument button 1 did not change the timbre: the overtone share moves by $moved, want above $share_different_min" \
+    "$moved > $share_different_min"
 
 # A broken line in instr.ini: the error box comes first, then the window.
 bb_data_dir "$demo"

@@ -1,0 +1,185 @@
+// The window's controls as the user meets them, and the picture button's
+// groups.
+#include "formfixture.h"
+#include "mainwindow/panel.h"
+#include "mainwindow/speedbutton.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+    static void addRow(const char* name, const char* parent, QRect geometry, int tag = 0, int group = 0,
+                       bool down = false)
+    {
+        QTest::newRow(name) << QString(name) << QString(parent) << geometry << tag << group << down;
+    }
+
+private slots:
+    void controlsMatchTheLayout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<bool>("down");
+        // Placed for a 1024 x 768 screen.
+        addRow("Label1", "Form1", QRect(900, 2, 89, 17));
+        addRow("Image1", "Form1", QRect(440, 0, 25, 25));
+        addRow("Button1", "Form1", QRect(1006, 2, 17, 17));
+        addRow("Button2", "Form1", QRect(990, 2, 17, 17));
+        addRow("Panel4", "Form1", QRect(162, 212, 697, 345));
+        addRow("Panel1", "Panel4", QRect(8, 8, 681, 97));
+        addRow("Panel2", "Panel4", QRect(8, 112, 681, 73));
+        addRow("Panel3", "Panel4", QRect(8, 192, 681, 145));
+        addRow("Panel5", "Form1", QRect(96, 48, 449, 305));
+        addRow("Label2", "Panel5", QRect(16, 8, 65, 16));
+        addRow("Button3", "Panel5", QRect(424, 8, 17, 17));
+        addRow("Memo1", "Panel5", QRect(8, 32, 433, 265));
+        for (int i = 1; i <= 6; ++i)
+            addRow(qPrintable(QString("SpeedButton%1").arg(i)), "Panel1", QRect(8 + 96 * (i - 1), 8, 89, 81), i, 2);
+        addRow("SpeedButton7", "Panel1", QRect(584, 8, 89, 81), 7, 2, true);
+        // The instruments' Tags come from the table the fixture writes.
+        const int programs[] = {0, 10, 9, 13, 73, 71, 56, 40, 24, 46, 21, 79};
+        for (int i = 1; i <= 12; ++i)
+            addRow(qPrintable(QString("SpeedButton%1").arg(43 + i)), "Panel2", QRect(8 + 56 * (i - 1), 8, 49, 57),
+                   programs[i - 1], 1, i == 1);
+    }
+    void controlsMatchTheLayout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(int, tag);
+        QFETCH(int, group);
+        QFETCH(bool, down);
+        FormFixture f;
+        TForm1& form = f.create();
+        QWidget* w = form.control(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        QCOMPARE(w->geometry(), geometry);
+        if (auto* b = qobject_cast<SpeedButton*>(w)) {
+            QCOMPARE(b->tag(), tag);
+            QCOMPARE(b->groupIndex(), group);
+            QCOMPARE(b->isDown(), down);
+            QVERIFY(!b->picture().isNull());
+        }
+    }
+
+    void textsAndLook()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QCOMPARE(form.control<QLabel>("Label1")->text(), QString::fromUtf8("Звонкушка"));
+        QCOMPARE(form.control<QLabel>("Label2")->text(), QString::fromUtf8("Помощь"));
+        QCOMPARE(form.control<QPushButton>("Button1")->text(), QString(QChar(0x0425)));  // Cyrillic Kha
+        QCOMPARE(form.control<QPushButton>("Button2")->text(), QString("?"));
+        QCOMPARE(form.control<QPushButton>("Button3")->text(), QString("X"));  // Latin
+        const QFont title = form.control("Label1")->font();
+        QVERIFY(title.bold() && title.italic());
+        QCOMPARE(title.pixelSize(), 13);
+        QVERIFY(form.control("Button1")->font().bold());
+        QCOMPARE(form.control<Panel>("Panel4")->color(), QColor(128, 128, 128));
+        QVERIFY(!form.control("Panel5")->isVisibleTo(&form));
+        auto* memo = form.control<QPlainTextEdit>("Memo1");
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!memo->isReadOnly());
+    }
+
+    void lastKeyDrawsItsPictureFromTheLeft()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QCOMPARE(form.control<SpeedButton>("SpeedButton28")->margin(), 0);
+        QCOMPARE(form.control<SpeedButton>("SpeedButton27")->margin(), -1);
+        // Drawn from the left, a picture wider than its button loses its right part.
+        SpeedButton narrow;
+        narrow.resize(10, 10);
+        QImage img(20, 10, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int y = 0; y < 9; ++y)
+            img.setPixel(3, y, qRgb(255, 0, 0));   // at 3 from the left: visible from the edge
+        narrow.setPicture(img);
+        narrow.setMargin(0);
+        QCOMPARE(QColor(narrow.grab().toImage().pixel(3, 5)), QColor(255, 0, 0));
+        narrow.setMargin(-1);
+        QVERIFY(QColor(narrow.grab().toImage().pixel(3, 5)) != QColor(255, 0, 0));
+    }
+
+    // ---- picture button groups ----
+
+    void exclusiveGroup()
+    {
+        QWidget parent;
+        SpeedButton a(&parent), b(&parent), c(&parent), other(&parent);
+        for (SpeedButton* s : {&a, &b, &c})
+            s->setGroupIndex(2);
+        other.setGroupIndex(1);
+        other.setDown(true);
+        a.setDown(true);
+        for (SpeedButton* s : {&a, &b, &c})
+            s->resize(20, 20);
+        int clicks = 0;
+        bool downWhenClicked = false;
+        QObject::connect(&b, &SpeedButton::clicked, [&](SpeedButton* s) {
+            ++clicks;
+            downWhenClicked = s->isDown();
+        });
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QVERIFY(b.isDown() && !a.isDown() && !c.isDown());
+        QVERIFY2(downWhenClicked, "the click ran before the group was updated");
+        QVERIFY(other.isDown());  // another group is not touched
+        // A click on the down button keeps it down and still runs.
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QVERIFY(b.isDown());
+        QCOMPARE(clicks, 2);
+        // The program can set one down, but not leave the group with none.
+        c.setDown(true);
+        QVERIFY(c.isDown() && !b.isDown());
+        c.setDown(false);
+        QVERIFY(c.isDown());
+        // Right and middle buttons do not click.
+        QTest::mouseClick(&b, Qt::RightButton);
+        QTest::mouseClick(&b, Qt::MiddleButton);
+        QCOMPARE(clicks, 2);
+        QVERIFY(c.isDown());
+        // Releasing outside the button is not a click.
+        QTest::mousePress(&b, Qt::LeftButton);
+        QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(clicks, 2);
+    }
+
+    void plainButtonsAreNeverToggles()
+    {
+        QWidget parent;
+        SpeedButton key(&parent);
+        key.resize(20, 20);
+        key.setDown(true);
+        QVERIFY(!key.isDown());
+        QTest::mouseClick(&key, Qt::LeftButton);
+        QVERIFY(!key.isDown());
+        QVERIFY(!key.isShownPressed());
+    }
+
+    void pictureCornerColourIsTransparent()
+    {
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        img.setPixel(1, 1, qRgb(0, 0, 0));
+        SpeedButton b;
+        b.setPicture(img);
+        const QImage shown = b.picture().toImage();
+        QCOMPARE(qAlpha(shown.pixel(0, 3)), 0);
+        QCOMPARE(qAlpha(shown.pixel(3, 0)), 0);
+        QCOMPARE(shown.pixel(1, 1), qRgba(0, 0, 0, 255));
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"
