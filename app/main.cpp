@@ -36,10 +36,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // Loading the SoundFont and reaching the sound server take about as long
+    // as Qt's own start-up, so both go on at once.
+    plat::BuiltinSynth synth;
+    synth.startInBackground();
+
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
 
-    plat::BuiltinSynth synth;
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
     const std::unique_ptr<plat::Desktop> desktop =

@@ -19,7 +19,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QThread>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -37,6 +40,9 @@ constexpr const char* kBackgroundFile = "fon.bmp";
 constexpr const char* kInstrumentFile = "instr.ini";
 constexpr const char* kHelpFile = "help.tx";
 constexpr const char* kHelpNotFound = "Файл помощи не найден.. (help.tx)";
+// Laying out a help text of tens of megabytes takes seconds; texts above
+// this size are prepared on a thread of their own so the window stays alive.
+constexpr qint64 kHelpBackgroundBytes = 1024 * 1024;
 // A background tile larger than this is refused before it is decoded.
 constexpr qint64 kMaxBackgroundPixels = 8192LL * 8192LL;
 
@@ -73,7 +79,11 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     runHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    for (const auto& loader : helpLoaders_)
+        loader->wait();
+}
 
 void TForm1::buildControls()
 {
@@ -313,19 +323,73 @@ void TForm1::Button3Click()
 
 void TForm1::ReloadHelpText()
 {
+    ++helpGeneration_;
     auto* memo = control<QPlainTextEdit>("Memo1");
     QFile file(QDir::current().filePath(kHelpFile));
     QByteArray bytes;
     bool ok = file.open(QIODevice::ReadOnly);
+    if (ok && file.size() > kHelpBackgroundBytes) {
+        loadHelpInBackground(file.fileName());
+        return;
+    }
     if (ok) {
         bytes = file.readAll();
         ok = file.error() == QFileDevice::NoError;
     }
     if (!ok) {
-        memo->appendPlainText(QString::fromUtf8(kHelpNotFound));
+        appendHelpNotFound();
         return;
     }
     memo->setPlainText(textfiles::decodeHelpText(bytes));
+}
+
+void TForm1::appendHelpNotFound()
+{
+    control<QPlainTextEdit>("Memo1")->appendPlainText(QString::fromUtf8(kHelpNotFound));
+}
+
+void TForm1::loadHelpInBackground(const QString& path)
+{
+    // An outdated load is left to finish on its own; its result is dropped.
+    std::erase_if(helpLoaders_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
+    const quint64 generation = helpGeneration_;
+    auto& loader = helpLoaders_.emplace_back(QThread::create([this, path, generation] {
+        QFile file(path);
+        QTextDocument* document = nullptr;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError) {
+                document = new QTextDocument;
+                document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+                document->setPlainText(textfiles::decodeHelpText(bytes));
+                document->moveToThread(this->thread());
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, document, generation] { showLoadedHelp(document, generation); }, Qt::QueuedConnection);
+    }));
+    loader->start();
+}
+
+void TForm1::showLoadedHelp(QTextDocument* document, quint64 generation)
+{
+    if (generation != helpGeneration_) {
+        delete document;
+        return;
+    }
+    if (!document) {
+        appendHelpNotFound();
+        return;
+    }
+    auto* memo = control<QPlainTextEdit>("Memo1");
+    // The editor deletes a document it made itself; one we gave it is ours.
+    QTextDocument* previous = memo->document();
+    const bool ours = previous && previous->parent() == memo;
+    document->setDefaultFont(memo->font());
+    document->setParent(memo);
+    memo->setDocument(document);
+    if (ours)
+        previous->deleteLater();
 }
 
 // ---- kiosk guard ----

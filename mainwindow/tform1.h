@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/desktop/desktop.h"
 
 class FormDialogs;
+class QTextDocument;
+class QThread;
 class QTimer;
 class SpeedButton;
 
@@ -102,11 +105,16 @@ private:
     void ShowTaskbar();
     void PlaceControls();
     void ReloadHelpText();
+    void loadHelpInBackground(const QString& path);
+    void showLoadedHelp(QTextDocument* document, quint64 generation);
+    void appendHelpNotFound();
     void RunStopCommand();
     void showMessage(const QString& text);
 
     Services services_;
     QPixmap backgroundTile_;
     bool activatedOnce_ = false;
+    std::vector<std::unique_ptr<QThread>> helpLoaders_;  // finished ones are pruned
+    quint64 helpGeneration_ = 0;  // a load that a newer one outdated is dropped
     bool closing_ = false;
 };

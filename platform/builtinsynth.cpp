@@ -6,13 +6,33 @@ BuiltinSynth::BuiltinSynth(BuiltinSynthOptions options) : options_(std::move(opt
 
 BuiltinSynth::~BuiltinSynth()
 {
+    if (starter_.joinable())
+        starter_.join();
     output_.reset();
     engine_.reset();
 }
 
+void BuiltinSynth::startInBackground()
+{
+    if (starter_.joinable())
+        return;
+    starter_ = std::thread([this] {
+        std::lock_guard lock(mutex_);
+        openLocked();
+    });
+}
+
 MMResult BuiltinSynth::open()
 {
+    // Only the thread that asked for the background start joins it.
+    if (starter_.joinable())
+        starter_.join();
     std::lock_guard lock(mutex_);
+    return openLocked();
+}
+
+MMResult BuiltinSynth::openLocked()
+{
     if (options_.playAudio && output_ && output_->alive())
         return MM_OK;
     if (!options_.playAudio && engine_)

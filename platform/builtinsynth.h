@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace plat {
 
@@ -16,7 +17,7 @@ struct BuiltinSynthOptions {
     bool playAudio = true;
     // Buffering asked of the sound server, its own latency included: below
     // what a player can tell from zero (about 10 ms), with room for a busy core.
-    int latencyUsec = 8000;
+    int latencyUsec = 9000;
     std::string clientName = "Zvonkushka";
 };
 
@@ -30,6 +31,9 @@ public:
     ~BuiltinSynth() override;
 
     MMResult open() override;
+    // Begins the start on a thread of its own, so that loading the SoundFont
+    // overlaps the program's own start-up; the next open() waits for it.
+    void startInBackground();
     void send(std::uint32_t msg) override;
 
     // Null until a start succeeded.
@@ -42,8 +46,11 @@ private:
     MMResult startEngine();
     MMResult startAudio();
 
+    MMResult openLocked();
+
     BuiltinSynthOptions options_;
     mutable std::mutex mutex_;
+    std::thread starter_;  // joined by open() and the destructor
     std::unique_ptr<AudioOutput> output_;  // destroyed before the engine it plays
     std::unique_ptr<SynthEngine> engine_;
     std::string lastError_;

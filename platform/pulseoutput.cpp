@@ -58,6 +58,7 @@ private:
     static void onContextState(pa_context* c, void* self);
     static void onStreamState(pa_stream* s, void* self);
     static void onServerInfo(pa_context* c, const pa_server_info* info, void* self);
+    static void onSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self);
     static void onWrite(pa_stream* s, size_t nbytes, void* self);
     static void onUnderflow(pa_stream* s, void* self);
 
@@ -70,6 +71,7 @@ private:
     SynthEngine* engine_ = nullptr;
     double serverRate_ = 0.0;
     std::string serverName_;
+    std::string defaultSink_;
     std::atomic<bool> alive_{false};
     std::atomic<bool> corked_{true};
     std::atomic<long> underruns_{0};
@@ -140,7 +142,16 @@ void PulseOutput::onServerInfo(pa_context*, const pa_server_info* info, void* p)
     if (info) {
         self->serverRate_ = info->sample_spec.rate;
         self->serverName_ = info->server_name ? info->server_name : "";
+        self->defaultSink_ = info->default_sink_name ? info->default_sink_name : "";
     }
+    pa_threaded_mainloop_signal(self->mainloop_, 0);
+}
+
+void PulseOutput::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* p)
+{
+    auto* self = static_cast<PulseOutput*>(p);
+    if (!eol && info && info->sample_spec.rate > 0)
+        self->serverRate_ = info->sample_spec.rate;
     pa_threaded_mainloop_signal(self->mainloop_, 0);
 }
 
@@ -240,6 +251,9 @@ bool PulseOutput::connect(const std::string& clientName, std::string* error)
         pa_threaded_mainloop_wait(mainloop_);
     }
     waitFor(pa_context_get_server_info(context_, onServerInfo, this));
+    // The sink's own rate, not the server's default: then nothing resamples.
+    if (!defaultSink_.empty())
+        waitFor(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(), onSinkInfo, this));
     if (serverRate_ <= 0)
         serverRate_ = 48000;
     return true;

@@ -291,6 +291,14 @@ bb__find_dialog() {
     return 1
 }
 
+# bb_spawn NAME COMMAND...: runs another program of the desktop (a panel, a
+# window to hold the focus) until the session ends; sets BB_SPAWN_LOG to
+# the file that gets its output.
+bb_spawn() {
+    bb__spawn "$@"
+    BB_SPAWN_LOG=$bb__dir/$1.log
+}
+
 # bb_poll SECONDS COMMAND...: runs the command every 0.1 s until it succeeds;
 # false when the time runs out first.
 bb_poll() { bb__poll "$@"; }

@@ -24,8 +24,13 @@ window=0.5          # length of the stretches a song's pitch is read in
 windows=12
 min_pitches=3       # distinct notes a song must show over those stretches
 pitch_tolerance=0.02
-# The synthesizer's reverb rings on for a moment after the sound is cut.
-tail_seconds=0.7
+# A song falls silent this soon after the click that stops it: the output's
+# latency (0.35 s from click to sound when the machine is idle, 1 s when it
+# is busy) and the reverb's short tail.
+silent_within=2
+# Music is measured from this long after the click that starts it.
+latency=1.5
+silent_for=1        # and stays silent at least this long
 
 [[ -x $songgen ]] || bb_fail "no songgen at $songgen"
 bb_start_session 1024x768
@@ -52,12 +57,12 @@ plus() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 # Song 1, then the stop button, then a key.
 song1_at=$(at)
 bb_click "$(song_x 1)" "$song_y"
-sleep $(awk -v w="$window" -v n="$windows" 'BEGIN { print w * n + 1 }')
+bb_record_until "$(awk -v s="$song1_at" -v l="$latency" -v w="$window" -v n="$windows" 'BEGIN { print s + l + w * n + 0.5 }')"
 stop_at=$(at)
 bb_click "$stop_x" "$song_y"
-sleep 2
+bb_record_until "$(plus "$stop_at" $((silent_within + silent_for)))"
 bb_press "$key_x" "$key_y" 1.5
-key_down=$BB_DOWN_AT key_held=$BB_HELD_UNTIL key_up=$BB_UP_AT
+key_down=$BB_DOWN_AT key_held=$BB_HELD_UNTIL
 sleep 2
 
 # The quiet song, and a key pressed while it waits.
@@ -66,16 +71,15 @@ bb_click "$(song_x "$quiet_song")" "$song_y"
 sleep 1
 bb_press "$key_x" "$key_y" 1.5
 masked_down=$BB_DOWN_AT masked_up=$BB_UP_AT
-bb_record_until "$(plus "$quiet_at" $((quiet_seconds + 2)))"
+bb_record_until "$(plus "$quiet_at" "$(plus "$latency" $((quiet_seconds + 1)))")"
 # Song 2, closed from the window's own button while it plays.
 song2_at=$(at)
 bb_click "$(song_x 2)" "$song_y"
-sleep 3
+bb_record_until "$(plus "$song2_at" "$(plus "$latency" 2)")"
 close_at=$(at)
 bb_click "$close_x" "$close_y"
 bb_wait_exit 10
-sleep 2.5
-end_at=$(at)
+bb_record_until "$(plus "$close_at" $((silent_within + silent_for)))"
 bb_record_stop
 bb_log "closed during song 2: exit status $BB_EXIT_STATUS"
 ((BB_EXIT_STATUS == 0)) || bb_fail "the program ended with status $BB_EXIT_STATUS when closed during a song"
@@ -83,10 +87,32 @@ bb_log "closed during song 2: exit status $BB_EXIT_STATUS"
 failures=()
 check() { awk "BEGIN { exit !($2) }" || failures+=("$1"); }
 
+# silence_after WHAT AT: checks that the sound ends within silent_within
+# seconds of AT (a click) and stays away for silent_for seconds.
+silence_after() {
+    local what=$1 at=$2 t end silent=""
+    end=$(plus "$at" "$silent_within")
+    for ((t = 0; t <= ${silent_within%.*} * 10; t++)); do
+        from=$(awk -v a="$at" -v t="$t" 'BEGIN { print a + t / 10 }')
+        bb_probe "$recording" "$from" 0.2
+        if awk -v r="$BB_RMS" -v q="$quiet_rms" 'BEGIN { exit !(r < q) }'; then
+            silent=$from
+            break
+        fi
+    done
+    if [[ -z $silent ]]; then
+        failures+=("$what still sounds ${silent_within}s after the click: rms $BB_RMS at ${end}s, want below $quiet_rms")
+        return
+    fi
+    bb_probe "$recording" "$silent" "$silent_for"
+    bb_log "$what: silent $(awk -v s="$silent" -v a="$at" 'BEGIN { print s - a }') s after the click ($silent +$silent_for s): $BB_PROBE"
+    check "$what sounds again after it fell silent: rms $BB_RMS, want below $quiet_rms" "$BB_RMS < $quiet_rms"
+}
+
 # Song 1 is music: loud throughout, its pitch moving from note to note.
 notes=()
 for ((i = 0; i < windows; i++)); do
-    from=$(awk -v s="$song1_at" -v w="$window" -v i="$i" 'BEGIN { print s + 0.5 + w * i }')
+    from=$(awk -v s="$song1_at" -v l="$latency" -v w="$window" -v i="$i" 'BEGIN { print s + l + w * i }')
     bb_probe "$recording" "$from" "$window"
     bb_log "song 1, stretch $i ($from +$window s): $BB_PROBE"
     check "song 1 is too quiet at ${from}s: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"
@@ -99,10 +125,7 @@ check "song 1 does not sound like music: $distinct distinct pitches in $windows 
     "$distinct >= $min_pitches"
 
 # Stop silences it.
-from=$(plus "$stop_at" "$tail_seconds")
-bb_probe "$recording" "$from" 1
-bb_log "after stop ($from +1 s): $BB_PROBE"
-check "song 1 still sounds ${tail_seconds}s after the stop button: rms $BB_RMS, want below $quiet_rms" "$BB_RMS < $quiet_rms"
+silence_after "song 1 after the stop button" "$stop_at"
 
 # The keyboard is back, with the piano.
 from=$(awk -v d="$key_down" -v h="$key_held" 'BEGIN { print (d + h) / 2 }')
@@ -119,7 +142,7 @@ bb_probe "$recording" "$masked_down" "$len"
 bb_log "key 13 during the quiet song ($masked_down +$len s): $BB_PROBE"
 check "key 13 sounds while a song plays: rms $BB_RMS, want below $quiet_rms" "$BB_RMS < $quiet_rms"
 # ... and the song was really playing: its note comes when it is due.
-from=$(plus "$quiet_at" $((quiet_seconds + 1)))
+from=$(plus "$quiet_at" "$(plus "$latency" "$quiet_seconds")")
 bb_probe "$recording" "$from" 0.8
 bb_log "the quiet song's note ($from +0.8 s): $BB_PROBE"
 check "the quiet song's note is not heard: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"
@@ -127,16 +150,12 @@ check "the quiet song's note sounds at $BB_HZ Hz, want $quiet_note_hz Hz within 
     "$BB_HZ > $quiet_note_hz * (1 - $pitch_tolerance) && $BB_HZ < $quiet_note_hz * (1 + $pitch_tolerance)"
 
 # Song 2 played until the window was closed, and nothing after.
-from=$(plus "$song2_at" 0.5)
+from=$(plus "$song2_at" "$latency")
 len=$(awk -v f="$from" -v c="$close_at" 'BEGIN { print c - f }')
 bb_probe "$recording" "$from" "$len"
 bb_log "song 2 ($from +$len s): $BB_PROBE"
 check "song 2 is too quiet: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"
-from=$(plus "$close_at" "$tail_seconds")
-len=$(awk -v f="$from" -v e="$end_at" 'BEGIN { print e - f }')
-bb_probe "$recording" "$from" "$len"
-bb_log "after closing ($from +$len s): $BB_PROBE"
-check "song 2 still sounds after the window was closed: rms $BB_RMS, want below $quiet_rms" "$BB_RMS < $quiet_rms"
+silence_after "song 2 after the window was closed" "$close_at"
 
 ((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
 bb_log "PASS"

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -279,6 +281,29 @@ private slots:
         memo->setPlainText("kept");
         form.FormActivate();
         QCOMPARE(memo->toPlainText(), "kept\n" + line);
+    }
+
+    void largeHelpFileLoadsWithoutBlocking()
+    {
+        FormFixture f;
+        QByteArray big("\xcf\xf0\xe8\xe2\xe5\xf2\r\n");  // "Привет"
+        while (big.size() < 3 * 1024 * 1024)
+            big += "a line of a long help text for the piano\r\n";
+        f.writeFile("help.tx", big);
+        TForm1& form = f.create();
+        auto* memo = form.control<QPlainTextEdit>("Memo1");
+        form.FormActivate();
+        form.FormActivate();  // the first load is outdated by the second
+        QTRY_COMPARE_WITH_TIMEOUT(memo->document()->firstBlock().text(), QString::fromUtf8("Привет"), 60000);
+        QCOMPARE(memo->blockCount(), big.count('\n'));
+        QCoreApplication::processEvents();
+        QCOMPARE(memo->document()->firstBlock().text(), QString::fromUtf8("Привет"));
+        // The next small file replaces it again.
+        f.writeFile("help.tx", "short\r\n");
+        form.FormActivate();
+        QCOMPARE(memo->toPlainText(), QString("short"));
+        QTest::qWait(50);
+        QCOMPARE(memo->toPlainText(), QString("short"));
     }
 
     void unreadableHelpKeepsTheText()
