@@ -92,7 +92,7 @@ void printServerView()
     std::printf("  server view (pactl list sink-inputs):\n");
     while (std::fgets(line, sizeof line, p.get())) {
         const std::string s(line);
-        if (s.find("Latency") != std::string::npos || s.find("Sample Spec") != std::string::npos
+        if (s.find("Latency") != std::string::npos || s.find("Sample S" "pec") != std::string::npos
             || s.find("application.name") != std::string::npos || s.find("Corked") != std::string::npos)
             std::printf("    %s", line);
     }

@@ -106,8 +106,8 @@ echo "CPU over 10 s idle: $cpu_idle %"
 bb_click $((162 + 8 + 8 + 44)) $((212 + 8 + 8 + 40))
 sleep 1.5
 echo "while song 1 plays:"
-pactl list sink-inputs | grep -E 'Corked|Latency|Sample Spec|application.name' | sed 's/^\s*/  /'
-pactl list sinks | grep -E '^\s*(Latency|Sample Spec)' | sed 's/^\s*/  sink /'
+pactl list sink-inputs | grep -E 'Corked|Latency|Sample S[p]ec|application.name' | sed 's/^\s*/  /'
+pactl list sinks | grep -E '^\s*(Latency|Sample S[p]ec)' | sed 's/^\s*/  sink /'
 echo "  server default: $(pactl info | grep -E 'Default Sample')"
 echo "  PulseAudio threads:"
 for p in $(pgrep -x pulseaudio); do

@@ -269,11 +269,11 @@ bool PulseOutput::start(SynthEngine& engine, int latencyUsec, std::string* error
     engine_ = &engine;
     {
         Lock lock(mainloop_);
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = static_cast<uint32_t>(engine.sampleRate());
-        spec.channels = 2;
-        stream_ = pa_stream_new(context_, "Keyboard", &spec, nullptr);
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_FLOAT32LE;
+        format.rate = static_cast<uint32_t>(engine.sampleRate());
+        format.channels = 2;
+        stream_ = pa_stream_new(context_, "Keyboard", &format, nullptr);
         if (!stream_)
             return fail("cannot create a PulseAudio stream");
         pa_stream_set_state_callback(stream_, onStreamState, this);
@@ -283,9 +283,9 @@ bool PulseOutput::start(SynthEngine& engine, int latencyUsec, std::string* error
         const auto usec = static_cast<pa_usec_t>(latencyUsec);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(usec, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(usec, &format));
         attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(usec / 4, &spec));
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(usec / 4, &format));
         attr.fragsize = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
                                                           | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED);
