@@ -17,7 +17,7 @@ struct BuiltinSynthOptions {
     bool playAudio = true;
     // Buffering asked of the sound server, its own latency included: below
     // what a player can tell from zero (about 10 ms), with room for a busy core.
-    int latencyUsec = 9000;
+    int latencyUsec = 8000;
     std::string clientName = "Zvonkushka";
 };
 
