@@ -17,7 +17,8 @@ step "tests"
 (cd "$root/build" && ctest --output-on-failure -j2 --timeout 300) || status=1
 
 step "sanitizer build (address, undefined behaviour)"
-"$root/scripts/build.sh" "$root/build-asan" -DZV_SANITIZE=ON -DZV_BLACKBOX=OFF
+# Unoptimised: compiles faster, and the sanitizers report more exactly.
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZV_SANITIZE=ON -DZV_BLACKBOX=OFF
 step "tests under the sanitizers"
 (cd "$root/build-asan" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -27,7 +28,7 @@ step "tests under the sanitizers"
 
 if [ -d "$root/tests/media" ]; then
   step "thread sanitizer build of the song player"
-  TARGETS="media_commandparser_test media_songscan_test media_command_test" \
+  BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_command_test" \
     "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
   step "song player tests under the thread sanitizer"
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
