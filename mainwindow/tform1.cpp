@@ -277,8 +277,11 @@ void TForm1::SpeedButton7Click(SpeedButton*)
 void TForm1::ReadInstrumentTable()
 {
     QFile file(QDir::current().filePath(kInstrumentFile));
+    const auto cannotOpen = [&file] {
+        return HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
+    };
     if (!file.open(QIODevice::ReadOnly))
-        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
+        throw cannotOpen();
     // Only the first twelve lines count, so a huge file is read no further
     // than their end.
     QByteArray bytes;
@@ -291,7 +294,7 @@ void TForm1::ReadInstrumentTable()
         bytes += chunk;
     }
     if (file.error() != QFileDevice::NoError)
-        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
+        throw cannotOpen();
 
     const textfiles::InstrumentTable table = textfiles::parseInstrumentTable(std::string_view(bytes.data(), bytes.size()));
     for (int i = 0; i < table.valid; ++i)

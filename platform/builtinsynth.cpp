@@ -64,9 +64,9 @@ MMResult BuiltinSynth::startAudio()
         out = connectAlsaOutput(&alsaWhy);
 
     if (!engine_) {
-        SynthConfig config = options_.synth;
-        config.sampleRate = out ? out->preferredSampleRate() : config.sampleRate;
-        options_.synth.sampleRate = config.sampleRate;
+        // The engine renders at the rate the audio runs at, so nothing resamples.
+        if (out)
+            options_.synth.sampleRate = out->preferredSampleRate();
         if (const MMResult r = startEngine(); r != MM_OK)
             return r;
     }
