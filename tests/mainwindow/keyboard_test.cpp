@@ -1,4 +1,4 @@
-#include "formfixture.h"
+#include "tests/mainwindow/formfixture.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QDialog>

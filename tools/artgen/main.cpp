@@ -1,10 +1,10 @@
 // Writes the program's pictures. Usage: artgen <picture dir> [<demo dir>]
 // The button pictures and the icon go to the first directory, the window's
 // background tile fon.bmp to the second (the first when it is not given).
-#include "backdrop.h"
-#include "buttonart.h"
-#include "iconart.h"
-#include "keyart.h"
+#include "tools/artgen/backdrop.h"
+#include "tools/artgen/buttonart.h"
+#include "tools/artgen/iconart.h"
+#include "tools/artgen/keyart.h"
 
 #include <QDir>
 #include <QImage>
