@@ -73,16 +73,22 @@ Status MediaSystem::play(const std::string& name)
 
 Status MediaSystem::stop(const std::string& name)
 {
+    bool playing = false;
     {
         std::lock_guard lock(stateMutex_);
-        const bool playing = pending_ || (player_ && player_->playing());
-        if (!playing || name != name_)
+        if (name.empty() || name != name_)
             return fail(ErrorKind::NotPlaying, name);
+        playing = pending_ || (player_ && player_->playing());
         ++ticket_;
         pending_ = false;
         name_.clear();
     }
+    // A song that ended by itself may still ring out its last notes and
+    // their echo; stopping it by name cuts them too, though it was no longer
+    // playing.
     player_->stop();
+    if (!playing)
+        return fail(ErrorKind::NotPlaying, name);
     // A start called off may still be selecting instruments; the program sets
     // the keyboard's instrument right after "stop", and that must come last.
     starter_->waitIdle();

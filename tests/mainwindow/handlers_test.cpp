@@ -93,6 +93,21 @@ private slots:
         QCOMPARE(form.CurrentSong, std::string("3.mid"));
     }
 
+    // What reaches the song player, in order: the song asked for last is
+    // stopped by name before the next starts, and by the stop button.
+    void songCommandsInOrder()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QTest::mouseClick(button(form, 2), Qt::LeftButton);
+        QTest::mouseClick(button(form, 6), Qt::LeftButton);
+        QTest::mouseClick(button(form, 7), Qt::LeftButton);
+        QTest::mouseClick(button(form, 45), Qt::LeftButton);
+        const std::vector<std::string> expected{"stop ",       "play 2.mid", "stop 2.mid", "play 6.mid",
+                                                "stop 6.mid",  "stop 6.mid"};
+        QCOMPARE(f.songs.commands, expected);
+    }
+
     void stopCommandTakesTheOutputBackWithProgramZero()
     {
         FormFixture f;

@@ -23,6 +23,7 @@ namespace {
 constexpr int kKeyboardChannel = 15;
 constexpr int kChurchOrgan = 19;  // sounds for as long as the key is held
 constexpr int kFlute = 73;
+constexpr int kStrings = 48;  // a long release after the key is let go
 constexpr double kSilenceDb = -60.0;
 
 int programOf(const MediaRig& rig, int channel, int* bank = nullptr)
@@ -59,6 +60,7 @@ private slots:
     void songThatEndsByItselfLeavesTheEngineIdle_data();
     void songThatEndsByItselfLeavesTheEngineIdle();
     void songIsOverWhileTheKeyboardStillSounds();
+    void stopOfAnEndedSongCutsItsRingOut();
     void songInstrumentsAreSelectedBeforeItStarts();
     void stopLeavesTheSongChannelsReadyForTheKeyboard();
     void songCannotResetTheKeyboardChannel();
@@ -332,6 +334,29 @@ void MediaCommandTest::songThatEndsByItselfLeavesTheEngineIdle()
     QCOMPARE(rig.engine().activeVoices(), 0);
     QVERIFY(rig.engine().isIdle());
     QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+void MediaCommandTest::stopOfAnEndedSongCutsItsRingOut()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    // Strings fade for a long while after their notes end.
+    Track t;
+    t.program(0, 0, kStrings).noteOn(0, 0, 60, 127).noteOn(0, 0, 67, 127).noteOff(smf::seconds(0.5), 0, 60);
+    t.noteOff(0, 0, 67).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    for (int i = 0; i < 100 && rig.media().songPlaying(); ++i)
+        rig.render(0.02);
+    QVERIFY(!rig.media().songPlaying());
+    QVERIFY2(rig.engine().activeVoices() > 0, "the song left nothing ringing to cut");
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+    rig.render(0.05);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
+    // Once stopped, the name is forgotten.
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
 }
 
