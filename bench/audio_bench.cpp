@@ -247,6 +247,7 @@ int main(int argc, char** argv)
     printPhase("note held, all cores busy", allBusy);
     std::printf("stream paused %.0f ms after the note was released (%s)\n", pauseMs,
                 pauseMs >= 0 ? "ok" : "never paused");
+    std::printf("stream reconnected %ld times during the run\n", out->reconnects());
     std::printf("CPU while silent: %.3f %% of a core over %.0f s (stream paused throughout: %s)\n", idleCpuPercent,
                 phaseSeconds, stillPaused ? "yes" : "no");
     std::printf("RESULT latency_median_ms=%.2f latency_max_ms=%.2f underruns_idle=%ld underruns_busy=%ld "

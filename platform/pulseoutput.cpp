@@ -8,11 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
