@@ -195,10 +195,12 @@ std::string helpText(std::string_view program)
     text += "Data files, read from the working directory, or from DIR with --data:\n"
             "  instr.ini     the instruments: twelve General MIDI program numbers 0-127,\n"
             "                one a line, for instrument buttons 1 to 12 (read at start)\n"
-            "  fon.bmp       optional background picture, tiled over the window (read at start)\n"
+            "  fon.bmp       optional background picture, tiled over the window\n"
+            "                (read at start)\n"
             "  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window\n"
             "                becomes active, so it may be edited while the piano runs)\n"
-            "  1.mid..6.mid  standard MIDI files for the six song buttons (read on each click)\n\n";
+            "  1.mid..6.mid  the songs of the six song buttons, standard MIDI files\n"
+            "                (each read when its button is clicked)\n\n";
     text += "Options:\n";
     for (const Option& o : kOptions) {
         std::string names = o.shortName != '\0' ? std::string{'-', o.shortName} + ", " : std::string("    ");
