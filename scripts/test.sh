@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (unit, widget, offline sound and black-box tests), the tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the song player's
-# tests under ThreadSanitizer. Black-box tests start their own X server,
-# window manager and sound server, and stop them.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the song player's tests
+# under ThreadSanitizer, and the Debian package with the program it
+# installs. Black-box tests start their own X server, window manager and
+# sound server, and stop them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
@@ -32,6 +33,20 @@ if [ -d "$root/tests/media" ]; then
     "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
   step "song player tests under the thread sanitizer"
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
+fi
+
+step "Debian package: build, contents, validators, the installed program"
+# Its own Release tree (build-package); the key test measures the sound with
+# the normal build's wavprobe.
+if package_out=$("$root/scripts/package.sh"); then
+  printf '%s\n' "$package_out"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-package/CMakeCache.txt")
+  BB_ARTIFACTS="$root/build-package/artifacts" \
+    "$root/tests/package/package_test.sh" "$(tail -n 1 <<<"$package_out")" "$version" \
+    "$root/build/tests/support/wavprobe" || status=1
+else
+  printf '%s\n' "$package_out"
+  status=1
 fi
 
 echo
