@@ -94,7 +94,9 @@ Outcome refuse(Outcome outcome, std::string message)
 
 std::string quoted(std::string_view s)
 {
-    return "\"" + std::string(s) + "\"";
+    std::string q(1, '"');
+    q.append(s).push_back('"');
+    return q;
 }
 
 // Splits "name=value" after the dashes; hasValue tells "name=" from "name".
@@ -204,12 +206,12 @@ std::string helpText(std::string_view program)
     text += "Options:\n";
     for (const Option& o : kOptions) {
         std::string names = o.shortName != '\0' ? std::string{'-', o.shortName} + ", " : std::string("    ");
-        names += "--" + std::string(o.name);
+        names.append("--").append(o.name);
         if (!o.valueName.empty())
-            names += " " + std::string(o.valueName);
+            names.append(" ").append(o.valueName);
         constexpr std::size_t column = 18;
         names.resize(std::max(column, names.size() + 2), ' ');
-        text += "  " + names + std::string(o.help) + "\n";
+        text.append("  ").append(names).append(o.help).append("\n");
     }
     text += "\nQt's own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,\n"
             "-style STYLE, -reverse.\n\n";
