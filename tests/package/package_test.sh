@@ -40,7 +40,7 @@ control=(
 for row in "${control[@]}"; do
     read -r name pattern <<<"$row"
     value=$(field "$name" | head -n 1)
-    [[ $value =~ $pattern ]] && ok "$name: $value" || fail "$name is \"$value\", want /$pattern/"
+    if [[ $value =~ $pattern ]]; then ok "$name: $value"; else fail "$name is \"$value\", want /$pattern/"; fi
 done
 [[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long text"
 depends=$(field Depends)
@@ -90,7 +90,7 @@ else
     diff <(LC_ALL=C sort <<<"$expected") <(cat <<<"$files") >&2
 fi
 owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
-[[ $owners == root/root ]] && ok "every entry belongs to root/root" || fail "owners: $owners"
+if [[ $owners == root/root ]]; then ok "every entry belongs to root/root"; else fail "owners: $owners"; fi
 bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' <<<"$listing")
 [[ -z $bad_dirs ]] || fail "directories with unusual modes: $bad_dirs"
 
@@ -133,7 +133,9 @@ entry_lines=(
 for line in "${entry_lines[@]}"; do
     grep -qxF -- "$line" "$desktop" || fail "the menu entry lacks the line $line"
 done
-grep -q '^Comment=.' "$desktop" && grep -q '^Comment\[ru\]=.' "$desktop" || fail "the menu entry lacks a Comment in English and Russian"
+if ! grep -q '^Comment=.' "$desktop" || ! grep -q '^Comment\[ru\]=.' "$desktop"; then
+    fail "the menu entry lacks a Comment in English and Russian"
+fi
 grep -qE '^Exec=zvonkushka --data /' "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" ||
     fail "the autostart example does not start the piano with --data"
 
