@@ -1,4 +1,4 @@
-#include "closeonsignals.h"
+#include "app/closeonsignals.h"
 
 #include <QSocketNotifier>
 

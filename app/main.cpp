@@ -1,11 +1,13 @@
-#include "closeonsignals.h"
-#include "commandline.h"
+#include "app/closeonsignals.h"
+#include "app/commandline.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/tform1.h"
+#include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
 #include "platform/desktop/desktop.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
+#include "songs/mediasongs.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -74,11 +76,13 @@ int main(int argc, char** argv)
 
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
+    MidiKeyboardOutput keyboard(midi);
+    MediaSongs songs(media);
     const std::unique_ptr<plat::Desktop> desktop =
         QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop() : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get()});
+    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs});
     dialogs.setOwner(&form);
 
     CloseOnSignals closeOnSignals;

@@ -3,9 +3,10 @@
 // core idle and busy), how soon the stream pauses after the note ends, and
 // what the process costs while nothing sounds.
 // usage: audio_bench [SECONDS_PER_PHASE]   (talks to $PULSE_SERVER)
-#include "benchstats.h"
+#include "bench/benchstats.h"
 
 #include "platform/builtinsynth.h"
+#include "platform/shortmessage.h"
 #include "platform/midiapi.h"
 
 #include <pthread.h>
@@ -31,8 +32,11 @@ constexpr std::uint32_t kVelocity = 90;
 
 std::uint32_t noteMessage(bool on)
 {
-    const std::uint32_t status = (on ? 0x90u : 0x80u) | kKeyboardChannel;
-    return status | (kNote << 8) | ((on ? kVelocity : 0u) << 16);
+    const auto channel = static_cast<std::uint8_t>(kKeyboardChannel);
+    const auto note = static_cast<std::uint8_t>(kNote);
+    return (on ? plat::ShortMessage::noteOn(channel, note, static_cast<std::uint8_t>(kVelocity))
+               : plat::ShortMessage::noteOff(channel, note, 0))
+        .packed();
 }
 
 // Threads that keep cores busy for as long as they live, each pinned to one
@@ -105,11 +109,12 @@ struct PhaseResult {
     int unknownLatency = 0;
 };
 
-PhaseResult holdNote(plat::MidiOutHandle handle, const plat::AudioOutput& out, double seconds, bool showServer)
+PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, const plat::AudioOutput& out, double seconds,
+                     bool showServer)
 {
     PhaseResult r;
     const long before = out.underruns();
-    plat::midiOutShortMsg(handle, noteMessage(true));
+    midi.midiOutShortMsg(handle, noteMessage(true));
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     std::vector<double> samples;
@@ -130,7 +135,7 @@ PhaseResult holdNote(plat::MidiOutHandle handle, const plat::AudioOutput& out, d
         }
     }
     r.underruns = out.underruns() - before;
-    plat::midiOutShortMsg(handle, noteMessage(false));
+    midi.midiOutShortMsg(handle, noteMessage(false));
     r.latencyMs = bench::summarize(samples);
     return r;
 }
@@ -173,11 +178,12 @@ int main(int argc, char** argv)
     plat::MidiOutSystem midi(synth);
     plat::MidiOutHandle handle = 0;
     const auto openStart = Clock::now();
-    const plat::MMResult opened = plat::midiOutOpen(&handle, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
+    const plat::MMResult opened = midi.midiOutOpen(&handle, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
     const double openMs = bench::msSince(openStart);
     plat::AudioOutput* out = synth.output();
     if (opened != plat::MM_OK || !out) {
-        std::printf("audio_bench: no audio output: %s\n", synth.lastError().c_str());
+        const plat::Status why = synth.open();
+        std::printf("audio_bench: no audio output: %s\n", why ? "no stream" : why.error().detail.c_str());
         return 1;
     }
     std::printf("output: %s\n", out->describe().c_str());
@@ -190,7 +196,7 @@ int main(int argc, char** argv)
     const double firstPauseMs = waitForPause(*out, 5);
     std::printf("paused before any note: %s\n", firstPauseMs >= 0 ? "yes" : "NO");
 
-    const PhaseResult idle = holdNote(handle, *out, phaseSeconds, true);
+    const PhaseResult idle = holdNote(midi, handle, *out, phaseSeconds, true);
     bench::printThreadScheduling("threads while a note sounds:");
     waitForPause(*out, 10);
 
@@ -199,14 +205,14 @@ int main(int argc, char** argv)
         // "The other core": the last one we may run on, leaving the first to
         // the audio thread if the scheduler is kind.
         Spinners spin({cpus.empty() ? 0 : cpus.back()});
-        busy = holdNote(handle, *out, phaseSeconds, false);
+        busy = holdNote(midi, handle, *out, phaseSeconds, false);
     }
     waitForPause(*out, 10);
 
     PhaseResult allBusy;
     {
         Spinners spin(cpus);
-        allBusy = holdNote(handle, *out, phaseSeconds, false);
+        allBusy = holdNote(midi, handle, *out, phaseSeconds, false);
     }
 
     const double pauseMs = waitForPause(*out, 20);
@@ -229,6 +235,6 @@ int main(int argc, char** argv)
                 "underruns_allbusy=%ld pause_ms=%.0f idle_cpu_pct=%.3f\n",
                 idle.latencyMs.median, idle.latencyMs.max, idle.underruns, busy.underruns, allBusy.underruns,
                 pauseMs, idleCpuPercent);
-    plat::midiOutClose(handle);
+    midi.midiOutClose(handle);
     return 0;
 }

@@ -4,15 +4,17 @@
 // With $PULSE_SERVER set (and no --offline) the songs play on the audio
 // server; otherwise they are rendered here, and the gap is measured in the
 // rendered audio itself.
-#include "benchstats.h"
+#include "bench/benchstats.h"
 
 #include "mainwindow/dialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
+#include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
 #include "platform/synthengine.h"
+#include "songs/mediasongs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,13 +134,17 @@ int main(int argc, char** argv)
     plat::BuiltinSynth synth(options);
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
+    MidiKeyboardOutput keyboard(midi);
+    MediaSongs songs(media);
     PrintingDialogs dialogs;
 
     const auto made = Clock::now();
-    TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768), nullptr});
+    TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs});
     const double createMs = bench::msSince(made);
     if (!synth.engine()) {
-        std::printf("song_click_bench: the synthesizer did not start: %s\n", synth.lastError().c_str());
+        const plat::Status why = synth.open();
+        std::printf("song_click_bench: the synthesizer did not start: %s\n",
+                    why ? "unknown" : why.error().detail.c_str());
         return 1;
     }
     std::printf("mode: %s\n", offline ? "offline (rendered here)" : synth.output()->describe().c_str());
@@ -176,7 +182,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> perSong(kSongs);
     for (int r = 0; r < rounds; ++r) {
         for (int n = 0; n < kSongs; ++n) {
-            plat::mciSendString(("stop " + form.CurrentSong).c_str(), nullptr, 0, 0);
+            songs.stop(form.CurrentSong);
             if (!offline)
                 waitUntilSilent(synth, 2000);
             const auto t0 = Clock::now();
@@ -201,7 +207,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }
     }
-    plat::mciSendString(("stop " + form.CurrentSong).c_str(), nullptr, 0, 0);
+    songs.stop(form.CurrentSong);
 
     std::printf("\n");
     printSummary("click returns (a song was playing)", clickWhilePlaying);

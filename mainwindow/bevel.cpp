@@ -1,4 +1,4 @@
-#include "bevel.h"
+#include "mainwindow/bevel.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "mainwindow/dialogs.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

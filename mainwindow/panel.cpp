@@ -1,6 +1,6 @@
-#include "panel.h"
+#include "mainwindow/panel.h"
 
-#include "bevel.h"
+#include "mainwindow/bevel.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "pushbutton.h"
+#include "mainwindow/pushbutton.h"
 
-#include "bevel.h"
+#include "mainwindow/bevel.h"
 
 #include <QKeyEvent>
 #include <QPainter>

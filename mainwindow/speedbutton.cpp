@@ -1,6 +1,6 @@
-#include "speedbutton.h"
+#include "mainwindow/speedbutton.h"
 
-#include "bevel.h"
+#include "mainwindow/bevel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

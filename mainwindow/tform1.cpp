@@ -1,50 +1,36 @@
-#include "tform1.h"
+#include "mainwindow/tform1.h"
 
-#include "bevel.h"
-#include "dialogs.h"
-#include "formlayout.h"
-#include "panel.h"
-#include "pushbutton.h"
-#include "speedbutton.h"
-#include "mainwindow/textfiles/helptext.h"
+#include "mainwindow/backgroundpicture.h"
+#include "mainwindow/bevel.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/formlayout.h"
+#include "mainwindow/panel.h"
+#include "mainwindow/pushbutton.h"
+#include "mainwindow/speedbutton.h"
+#include "mainwindow/textfiles/helploader.h"
 #include "mainwindow/textfiles/instrtable.h"
-#include "songs/songcommands.h"
+#include "midiout/midiout.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QThread>
 #include <QScreen>
-#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
 
-constexpr std::uint8_t kKeyboardChannel = 15;
-constexpr std::uint8_t kNoteOnStatus = 0x90;
-constexpr std::uint8_t kNoteOffStatus = 0x80;
-constexpr std::uint8_t kProgramChangeOnKeyboardChannel = 0xCF;
 constexpr std::uint8_t kVelocity = 90;
-constexpr int kKeyNoteOffset = 40;
 
 constexpr const char* kBackgroundFile = "fon.bmp";
 constexpr const char* kInstrumentFile = "instr.ini";
 constexpr const char* kHelpFile = "help.tx";
 constexpr const char* kHelpNotFound = "Файл помощи не найден.. (help.tx)";
-// Laying out a help text of tens of megabytes takes seconds; texts above
-// this size are prepared on a thread of their own so the window stays alive.
-constexpr qint64 kHelpBackgroundBytes = 1024 * 1024;
-// A background tile larger than this is refused before it is decoded.
-constexpr qint64 kMaxBackgroundPixels = 8192LL * 8192LL;
 
 QFont layoutFont(const formlayout::Control& c)
 {
@@ -59,6 +45,7 @@ QFont layoutFont(const formlayout::Control& c)
 
 TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(services)
 {
+    Q_ASSERT(services_.keyboard && services_.songs);
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(formlayout::kFormCaption));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -72,6 +59,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     Timer1->setInterval(50);
 
     buildControls();
+    helpLoader_ = new textfiles::HelpLoader(this);
     connectHandlers();
     // The pointer is kept in from the window's creation to its end.
     Timer1->start();
@@ -79,11 +67,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     runHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
-    for (const auto& loader : helpLoaders_)
-        loader->wait();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::buildControls()
 {
@@ -147,12 +131,41 @@ void TForm1::buildControls()
         if (!c.visible)
             w->hide();
         byName.insert(w->objectName(), w);
+        assignRole(c, w);
+    }
+}
+
+void TForm1::assignRole(const formlayout::Control& c, QWidget* w)
+{
+    using formlayout::Role;
+    FormControls& r = controls_;
+    const auto index = [&c] { return static_cast<std::size_t>(c.tag - 1); };
+    switch (c.role) {
+    case Role::Title: r.title = static_cast<QLabel*>(w); break;
+    case Role::BackgroundSample: r.backgroundSample = static_cast<QLabel*>(w); break;
+    case Role::CloseButton: r.closeButton = static_cast<PushButton*>(w); break;
+    case Role::HelpButton: r.helpButton = static_cast<PushButton*>(w); break;
+    case Role::MainPanel: r.mainPanel = static_cast<Panel*>(w); break;
+    case Role::Keyboard: r.keyboard = static_cast<Panel*>(w); break;
+    case Role::HelpPanel: r.helpPanel = static_cast<Panel*>(w); break;
+    case Role::HelpCloseButton: r.helpCloseButton = static_cast<PushButton*>(w); break;
+    case Role::HelpText: r.helpText = static_cast<QPlainTextEdit*>(w); break;
+    case Role::SongButton: r.songButtons.at(index()) = static_cast<SpeedButton*>(w); break;
+    case Role::StopButton: r.stopButton = static_cast<SpeedButton*>(w); break;
+    // Stored with Tags 1-12; the instrument table replaces them with programs.
+    case Role::InstrumentButton: r.instrumentButtons.at(index()) = static_cast<SpeedButton*>(w); break;
+    case Role::Key: r.keys.at(index()) = static_cast<SpeedButton*>(w); break;
+    case Role::SongRow:
+    case Role::InstrumentRow:
+    case Role::HelpTitle:
+        break;
     }
 }
 
 void TForm1::connectHandlers()
 {
-    for (SpeedButton* key : control<QWidget>("Panel3")->findChildren<SpeedButton*>()) {
+    const FormControls& c = controls_;
+    for (SpeedButton* key : c.keys) {
         connect(key, &SpeedButton::mousePressed, this, [this](SpeedButton* s, Qt::MouseButton b) {
             runHandler([=, this] { SpeedButton8MouseDown(s, b); });
         });
@@ -162,23 +175,35 @@ void TForm1::connectHandlers()
         connect(key, &SpeedButton::clicked, this,
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton8Click(s); }); });
     }
-    connect(control<PushButton>("Button1"), &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button1Click(); }); });
-    connect(control<PushButton>("Button2"), &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button2Click(); }); });
-    connect(control<PushButton>("Button3"), &QPushButton::clicked, this,
-            [this] { runHandler([this] { Button3Click(); }); });
-    for (int i = 1; i <= 6; ++i) {
-        connect(control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(i)), &SpeedButton::clicked, this,
+    connect(c.closeButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
+    connect(c.helpButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
+    connect(c.helpCloseButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button3Click(); }); });
+    for (SpeedButton* song : c.songButtons) {
+        connect(song, &SpeedButton::clicked, this,
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton1Click(s); }); });
     }
-    connect(control<SpeedButton>("SpeedButton7"), &SpeedButton::clicked, this,
+    connect(c.stopButton, &SpeedButton::clicked, this,
             [this](SpeedButton* s) { runHandler([=, this] { SpeedButton7Click(s); }); });
-    for (int i = 44; i <= 55; ++i) {
-        connect(control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(i)), &SpeedButton::clicked, this,
+    for (SpeedButton* instrument : c.instrumentButtons) {
+        connect(instrument, &SpeedButton::clicked, this,
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton44Click(s); }); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
+
+    connect(helpLoader_, &textfiles::HelpLoader::textLoaded, this,
+            [this](const QString& text) { controls_.helpText->setPlainText(text); });
+    connect(helpLoader_, &textfiles::HelpLoader::documentLoaded, this, [this](QTextDocument* document) {
+        QPlainTextEdit* memo = controls_.helpText;
+        // The editor deletes a document it made itself; one we gave it is ours.
+        QTextDocument* previous = memo->document();
+        const bool ours = previous && previous->parent() == memo;
+        document->setDefaultFont(memo->font());
+        document->setParent(memo);
+        memo->setDocument(document);
+        if (ours)
+            previous->deleteLater();
+    });
+    connect(helpLoader_, &textfiles::HelpLoader::notFound, this, [this] { appendHelpNotFound(); });
 }
 
 void TForm1::runHandler(const std::function<void()>& handler)
@@ -217,7 +242,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormActivate()
 {
-    control("Button2")->setFocus(Qt::ActiveWindowFocusReason);
+    controls_.helpButton->setFocus(Qt::ActiveWindowFocusReason);
     ReloadHelpText();
 }
 
@@ -253,20 +278,20 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::RunStopCommand()
 {
-    control<SpeedButton>("SpeedButton7")->click();
+    controls_.stopButton->click();
 }
 
 void TForm1::SpeedButton1Click(SpeedButton* sender)
 {
     ReleaseLiveOutput();
-    songs::SendStop(CurrentSong);
+    services_.songs->stop(CurrentSong);
     CurrentSong = songs::SongFileName(sender->tag());
-    songs::SendPlay(CurrentSong);
+    services_.songs->play(CurrentSong);
 }
 
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
-    songs::SendStop(CurrentSong);
+    services_.songs->stop(CurrentSong);
     ReleaseLiveOutput();
     OpenLiveOutput();
     SetProgram(0);
@@ -276,29 +301,13 @@ void TForm1::SpeedButton7Click(SpeedButton*)
 
 void TForm1::ReadInstrumentTable()
 {
-    QFile file(QDir::current().filePath(kInstrumentFile));
-    const auto cannotOpen = [&file] {
-        return HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(file).absoluteFilePath()));
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen();
-    // Only the first twelve lines count, so a huge file is read no further
-    // than their end.
-    QByteArray bytes;
-    qsizetype lineEnds = 0;
-    while (!file.atEnd() && lineEnds <= textfiles::kInstrumentCount) {
-        const QByteArray chunk = file.read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        lineEnds += chunk.count('\n') + chunk.count('\r');
-        bytes += chunk;
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw cannotOpen();
-
-    const textfiles::InstrumentTable table = textfiles::parseInstrumentTable(std::string_view(bytes.data(), bytes.size()));
+    const QString path = QDir::current().filePath(kInstrumentFile);
+    const std::optional<textfiles::InstrumentTable> read = textfiles::readInstrumentFile(path);
+    if (!read)
+        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    const textfiles::InstrumentTable& table = *read;
     for (int i = 0; i < table.valid; ++i)
-        control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(44 + i))->setTag(table.programs[i]);
+        controls_.instrumentButtons.at(static_cast<std::size_t>(i))->setTag(table.programs.at(static_cast<std::size_t>(i)));
     if (table.badLine)
         throw HandlerError(textfiles::invalidIntegerMessage(*table.badLine));
 }
@@ -306,7 +315,7 @@ void TForm1::ReadInstrumentTable()
 void TForm1::SpeedButton44Click(SpeedButton* sender)
 {
     RunStopCommand();
-    control<SpeedButton>("SpeedButton7")->setDown(true);
+    controls_.stopButton->setDown(true);
     const int program = sender->tag();
     ReopenLiveOutput();
     SetProgram(program);
@@ -316,83 +325,22 @@ void TForm1::SpeedButton44Click(SpeedButton* sender)
 
 void TForm1::Button2Click()
 {
-    control("Panel5")->show();
+    controls_.helpPanel->show();
 }
 
 void TForm1::Button3Click()
 {
-    control("Panel5")->hide();
+    controls_.helpPanel->hide();
 }
 
 void TForm1::ReloadHelpText()
 {
-    ++helpGeneration_;
-    auto* memo = control<QPlainTextEdit>("Memo1");
-    QFile file(QDir::current().filePath(kHelpFile));
-    QByteArray bytes;
-    bool ok = file.open(QIODevice::ReadOnly);
-    if (ok && file.size() > kHelpBackgroundBytes) {
-        loadHelpInBackground(file.fileName());
-        return;
-    }
-    if (ok) {
-        bytes = file.readAll();
-        ok = file.error() == QFileDevice::NoError;
-    }
-    if (!ok) {
-        appendHelpNotFound();
-        return;
-    }
-    memo->setPlainText(textfiles::decodeHelpText(bytes));
+    helpLoader_->load(QDir::current().filePath(kHelpFile));
 }
 
 void TForm1::appendHelpNotFound()
 {
-    control<QPlainTextEdit>("Memo1")->appendPlainText(QString::fromUtf8(kHelpNotFound));
-}
-
-void TForm1::loadHelpInBackground(const QString& path)
-{
-    // An outdated load is left to finish on its own; its result is dropped.
-    std::erase_if(helpLoaders_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
-    const quint64 generation = helpGeneration_;
-    auto& loader = helpLoaders_.emplace_back(QThread::create([this, path, generation] {
-        QFile file(path);
-        QTextDocument* document = nullptr;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                document = new QTextDocument;
-                document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-                document->setPlainText(textfiles::decodeHelpText(bytes));
-                document->moveToThread(this->thread());
-            }
-        }
-        QMetaObject::invokeMethod(
-            this, [this, document, generation] { showLoadedHelp(document, generation); }, Qt::QueuedConnection);
-    }));
-    loader->start();
-}
-
-void TForm1::showLoadedHelp(QTextDocument* document, quint64 generation)
-{
-    if (generation != helpGeneration_) {
-        delete document;
-        return;
-    }
-    if (!document) {
-        appendHelpNotFound();
-        return;
-    }
-    auto* memo = control<QPlainTextEdit>("Memo1");
-    // The editor deletes a document it made itself; one we gave it is ours.
-    QTextDocument* previous = memo->document();
-    const bool ours = previous && previous->parent() == memo;
-    document->setDefaultFont(memo->font());
-    document->setParent(memo);
-    memo->setDocument(document);
-    if (ours)
-        previous->deleteLater();
+    controls_.helpText->appendPlainText(QString::fromUtf8(kHelpNotFound));
 }
 
 // ---- kiosk guard ----
@@ -439,25 +387,13 @@ void TForm1::Timer1Timer()
 
 void TForm1::LoadBackground()
 {
-    const QString path = QDir::current().filePath(kBackgroundFile);
-    if (!QFileInfo::exists(path))
+    const BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
+    if (picture.state == BackgroundPicture::State::Failed)
+        throw HandlerError(picture.error);
+    if (picture.state == BackgroundPicture::State::Absent)
         return;
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    // Headers that claim absurd sizes are refused by the reader itself too.
-    reader.setAllocationLimit(int(kMaxBackgroundPixels * 4 / (1024 * 1024)));
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBackgroundPixels)
-        throw HandlerError(QStringLiteral("The picture %1 is too large: %2 x %3 pixels")
-                               .arg(path)
-                               .arg(size.width())
-                               .arg(size.height()));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        throw HandlerError(QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString()));
-    const QPixmap tile = QPixmap::fromImage(image);
-    if (auto* image1 = control<QLabel>("Image1"))
-        image1->setPixmap(tile.copy(0, 0, 25, 25));
+    const QPixmap tile = QPixmap::fromImage(picture.image);
+    controls_.backgroundSample->setPixmap(tile.copy(0, 0, 25, 25));
     backgroundTile_ = tile;
     update();
 }
@@ -471,10 +407,11 @@ void TForm1::PlaceControls()
     }
     const int w = screen.width();
     const int h = screen.height();
-    control("Button1")->move(w - 18, control("Button1")->y());
-    control("Button2")->move(w - 34, control("Button2")->y());
-    control("Label1")->move(w - 124, control("Label1")->y());
-    control("Panel4")->move(w / 2 - 350, h / 2 - 172);
+    const FormControls& c = controls_;
+    c.closeButton->move(w - 18, c.closeButton->y());
+    c.helpButton->move(w - 34, c.helpButton->y());
+    c.title->move(w - 124, c.title->y());
+    c.mainPanel->move(w / 2 - 350, h / 2 - 172);
 }
 
 void TForm1::paintEvent(QPaintEvent*)
@@ -490,12 +427,12 @@ void TForm1::paintEvent(QPaintEvent*)
 
 void TForm1::SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton)
 {
-    NoteOn(static_cast<std::uint8_t>(sender->tag() + kKeyNoteOffset));
+    NoteOn(static_cast<std::uint8_t>(sender->tag() + formlayout::kKeyNoteOffset));
 }
 
 void TForm1::SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton)
 {
-    NoteOff(static_cast<std::uint8_t>(sender->tag() + kKeyNoteOffset));
+    NoteOff(static_cast<std::uint8_t>(sender->tag() + formlayout::kKeyNoteOffset));
 }
 
 void TForm1::SpeedButton8Click(SpeedButton*) {}
@@ -504,30 +441,29 @@ void TForm1::SpeedButton8Click(SpeedButton*) {}
 
 void TForm1::NoteOn(std::uint8_t note)
 {
-    SendMidiMessage(MidiOut, kNoteOnStatus, kKeyboardChannel, note, kVelocity);
+    services_.keyboard->noteOn(note, kVelocity);
 }
 
 void TForm1::NoteOff(std::uint8_t note)
 {
-    SendMidiMessage(MidiOut, kNoteOffStatus, kKeyboardChannel, note, kVelocity);
+    services_.keyboard->noteOff(note, kVelocity);
 }
 
 void TForm1::SetProgram(int program)
 {
-    SendMidiMessage(MidiOut, kProgramChangeOnKeyboardChannel, kProgramChangeOnKeyboardChannel,
-                    static_cast<std::uint8_t>(program & 0xFF), 0);
+    services_.keyboard->setProgram(program);
 }
 
 void TForm1::OpenLiveOutput()
 {
-    const plat::MMResult result = OpenMidiOut(&MidiOut, plat::kMidiMapper, 0, 0, 0);
+    const plat::MMResult result = services_.keyboard->open();
     if (result != plat::MM_OK)
         showMessage(QString::fromStdString(MidiErrorText(result)));
 }
 
 void TForm1::ReleaseLiveOutput()
 {
-    plat::midiOutClose(MidiOut);
+    services_.keyboard->release();
 }
 
 void TForm1::ReopenLiveOutput()

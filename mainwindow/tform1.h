@@ -1,30 +1,57 @@
 #pragma once
 
-#include "midiout/midiout.h"
+#include "midiout/keyboardoutput.h"
+#include "platform/desktop/desktop.h"
+#include "songs/songport.h"
 
-#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/desktop.h"
-
 class FormDialogs;
-class QTextDocument;
-class QThread;
+class Panel;
+class PushButton;
+class QLabel;
+class QPlainTextEdit;
 class QTimer;
 class SpeedButton;
 
+namespace formlayout {
+struct Control;
+}
+namespace textfiles {
+class HelpLoader;
+}
+
+// The window's controls by what they are for; see mainwindow/README.md for
+// their stored names.
+struct FormControls {
+    QLabel* title = nullptr;
+    QLabel* backgroundSample = nullptr;
+    PushButton* closeButton = nullptr;
+    PushButton* helpButton = nullptr;
+    Panel* mainPanel = nullptr;
+    Panel* keyboard = nullptr;
+    Panel* helpPanel = nullptr;
+    PushButton* helpCloseButton = nullptr;
+    QPlainTextEdit* helpText = nullptr;
+    std::array<SpeedButton*, 6> songButtons{};
+    SpeedButton* stopButton = nullptr;
+    std::array<SpeedButton*, 12> instrumentButtons{};
+    std::array<SpeedButton*, 36> keys{};  // by Tag, left to right
+};
+
 // The main window: one full-screen surface holding every control, and the
-// handlers that give them life.
+// handlers that give them life. It wires controls and applies results; the
+// files are read by the readers and the sound goes through the ports given.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -34,23 +61,26 @@ public:
         std::optional<QSize> screenSize;
         // The desktop's bars and the pointer; none where there is no desktop.
         plat::Desktop* desktop = nullptr;
+        // Where the keys and instruments sound, and the songs play. Required.
+        KeyboardOutput* keyboard = nullptr;
+        SongPort* songs = nullptr;
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // A control of the stored layout by its name.
+    // A control of the stored layout by its stored name.
     template <typename T = QWidget>
     T* control(const QString& name) const
     {
         return findChild<T*>(name);
     }
+    const FormControls& controls() const { return controls_; }
 
     // State that outlives a handler.
-    MidiHandle MidiOut = 0;
     std::string CurrentSong;                 // the song last started
     std::vector<plat::BarWindow> TrayWindow;  // the desktop's bars
-    QTimer* Timer1 = nullptr;
+    QTimer* Timer1 = nullptr;                 // the pointer guard's tick
 
     // Start-up, activation, shutdown.
     void FormCreate();
@@ -98,6 +128,7 @@ protected:
 
 private:
     void buildControls();
+    void assignRole(const formlayout::Control& c, QWidget* w);
     void connectHandlers();
     void LoadBackground();
     void ReadInstrumentTable();
@@ -105,16 +136,14 @@ private:
     void ShowTaskbar();
     void PlaceControls();
     void ReloadHelpText();
-    void loadHelpInBackground(const QString& path);
-    void showLoadedHelp(QTextDocument* document, quint64 generation);
     void appendHelpNotFound();
     void RunStopCommand();
     void showMessage(const QString& text);
 
     Services services_;
+    FormControls controls_;
+    textfiles::HelpLoader* helpLoader_ = nullptr;
     QPixmap backgroundTile_;
     bool activatedOnce_ = false;
-    std::vector<std::unique_ptr<QThread>> helpLoaders_;  // finished ones are pruned
-    quint64 helpGeneration_ = 0;  // a load that a newer one outdated is dropped
     bool closing_ = false;
 };

@@ -1,15 +1,16 @@
-#include "midiout.h"
+#include "midiout/midiout.h"
 
-plat::MMResult SendMidiMessage(MidiHandle handle, std::uint8_t status, std::uint8_t channel, std::uint8_t data1,
-                               std::uint8_t data2)
+plat::MMResult SendMidiMessage(plat::MidiOutSystem& system, MidiHandle handle, std::uint8_t status,
+                               std::uint8_t channel, std::uint8_t data1, std::uint8_t data2)
 {
-    return plat::midiOutShortMsg(handle, PackMidiMessage(status, channel, data1, data2));
+    const plat::ShortMessage message{static_cast<std::uint8_t>(status | channel), data1, data2};
+    return system.midiOutShortMsg(handle, message.packed());
 }
 
-plat::MMResult OpenMidiOut(MidiHandle* handle, std::uint32_t device, std::uintptr_t callback,
-                           std::uintptr_t instance, std::uint32_t flags)
+plat::MMResult OpenMidiOut(plat::MidiOutSystem& system, MidiHandle* handle, std::uint32_t device,
+                           std::uintptr_t callback, std::uintptr_t instance, std::uint32_t flags)
 {
-    return plat::midiOutOpen(handle, device, callback, instance, flags);
+    return system.midiOutOpen(handle, device, callback, instance, flags);
 }
 
 std::string MidiErrorText(plat::MMResult code)

@@ -1,5 +1,5 @@
-#include "audiooutput.h"
-#include "synthengine.h"
+#include "platform/audiooutput.h"
+#include "platform/synthengine.h"
 
 #include <fluidsynth.h>
 
@@ -20,14 +20,11 @@ public:
 
     double preferredSampleRate() const override { return 48000.0; }
 
-    bool start(SynthEngine& engine, int latencyUsec, std::string* error) override
+    Status start(SynthEngine& engine, int latencyUsec) override
     {
         settings_.reset(new_fluid_settings());
-        if (!settings_) {
-            if (error)
-                *error = "cannot create ALSA settings";
-            return false;
-        }
+        if (!settings_)
+            return fail(ErrorKind::NoAudio, "cannot create ALSA settings");
         fluid_settings_t* s = settings_.get();
         const int periodSize = 128;
         const int periods = std::max(2, static_cast<int>(engine.sampleRate() * latencyUsec / 1e6 / periodSize));
@@ -38,14 +35,11 @@ public:
         fluid_settings_setint(s, "synth.audio-channels", 1);
         engine_ = &engine;
         driver_.reset(new_fluid_audio_driver2(s, &AlsaOutput::render, this));
-        if (!driver_) {
-            if (error)
-                *error = "no ALSA sound card could be opened";
-            return false;
-        }
+        if (!driver_)
+            return fail(ErrorKind::NoAudio, "no ALSA sound card could be opened");
         describe_ = "ALSA (default device), " + std::to_string(periods) + " x " + std::to_string(periodSize) + " frames";
         latency_ = static_cast<long long>(periods * periodSize * 1e6 / engine.sampleRate());
-        return true;
+        return {};
     }
 
     bool alive() const override { return driver_ != nullptr; }
@@ -72,7 +66,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> connectAlsaOutput(std::string*)
+std::unique_ptr<AudioOutput> makeAlsaOutput()
 {
     return std::make_unique<AlsaOutput>();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <memory>
 #include <string>
 
@@ -15,7 +17,7 @@ public:
     virtual ~AudioOutput() = default;
     // The rate the engine should render at to avoid resampling.
     virtual double preferredSampleRate() const = 0;
-    virtual bool start(SynthEngine& engine, int latencyUsec, std::string* error) = 0;
+    virtual Status start(SynthEngine& engine, int latencyUsec) = 0;
     // False once the stream broke (the server went away); the owner then
     // opens a new one at the next chance.
     virtual bool alive() const = 0;
@@ -30,8 +32,8 @@ public:
 };
 
 // PulseAudio, native or PipeWire's compatible server.
-std::unique_ptr<AudioOutput> connectPulseOutput(const std::string& clientName, std::string* error);
+Result<std::unique_ptr<AudioOutput>> connectPulseOutput(const std::string& clientName);
 // Plain ALSA through FluidSynth's own driver, for machines without a sound server.
-std::unique_ptr<AudioOutput> connectAlsaOutput(std::string* error);
+std::unique_ptr<AudioOutput> makeAlsaOutput();
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "builtinsynth.h"
+#include "platform/builtinsynth.h"
 
 namespace plat {
 
@@ -18,11 +18,11 @@ void BuiltinSynth::startInBackground()
         return;
     starter_ = std::thread([this] {
         std::lock_guard lock(mutex_);
-        openLocked();
+        (void)openLocked();  // the next open() tries again and reports
     });
 }
 
-MMResult BuiltinSynth::open()
+Status BuiltinSynth::open()
 {
     // Only the thread that asked for the background start joins it.
     if (starter_.joinable())
@@ -31,64 +31,53 @@ MMResult BuiltinSynth::open()
     return openLocked();
 }
 
-MMResult BuiltinSynth::openLocked()
+Status BuiltinSynth::openLocked()
 {
     if (options_.playAudio && output_ && output_->alive())
-        return MM_OK;
+        return {};
     if (!options_.playAudio && engine_)
-        return MM_OK;
+        return {};
     if (!options_.playAudio)
         return startEngine();
     return startAudio();
 }
 
-MMResult BuiltinSynth::startEngine()
+Status BuiltinSynth::startEngine()
 {
-    std::string why;
-    engine_ = SynthEngine::create(options_.synth, &why);
-    if (!engine_) {
-        lastError_ = why;
-        return why.find("SoundFont") != std::string::npos ? MM_NO_SOUNDFONT : MM_SYNTH_FAILED;
-    }
-    return MM_OK;
+    Result<std::unique_ptr<SynthEngine>> made = SynthEngine::create(options_.synth);
+    if (!made)
+        return made.error();
+    engine_ = std::move(made).value();
+    return {};
 }
 
-MMResult BuiltinSynth::startAudio()
+Status BuiltinSynth::startAudio()
 {
     // A broken stream (the server restarted) is replaced by a new one.
     output_.reset();
-    std::string pulseWhy;
-    std::unique_ptr<AudioOutput> out = connectPulseOutput(options_.clientName, &pulseWhy);
-    std::string alsaWhy;
-    if (!out)
-        out = connectAlsaOutput(&alsaWhy);
+    Result<std::unique_ptr<AudioOutput>> pulse = connectPulseOutput(options_.clientName);
+    std::unique_ptr<AudioOutput> out = pulse ? std::move(pulse).value() : makeAlsaOutput();
 
     if (!engine_) {
         // The engine renders at the rate the audio runs at, so nothing resamples.
-        if (out)
-            options_.synth.sampleRate = out->preferredSampleRate();
-        if (const MMResult r = startEngine(); r != MM_OK)
-            return r;
+        options_.synth.sampleRate = out->preferredSampleRate();
+        if (Status started = startEngine(); !started)
+            return started;
     }
-    if (out && out->start(*engine_, options_.latencyUsec, &alsaWhy)) {
+    Status playing = out->start(*engine_, options_.latencyUsec);
+    if (playing) {
         output_ = std::move(out);
-        return MM_OK;
+        return {};
     }
-    lastError_ = pulseWhy + "; " + alsaWhy;
-    return MM_NO_AUDIO;
+    const std::string pulseWhy = pulse ? std::string("PulseAudio stream failed") : pulse.error().detail;
+    return fail(ErrorKind::NoAudio, pulseWhy + "; " + playing.error().detail);
 }
 
-void BuiltinSynth::send(std::uint32_t msg)
+void BuiltinSynth::send(ShortMessage message)
 {
     // The engine is never replaced once made, so no lock is needed to use it.
     if (SynthEngine* e = engine_.get())
-        e->shortMessage(msg);
-}
-
-std::string BuiltinSynth::lastError() const
-{
-    std::lock_guard lock(mutex_);
-    return lastError_;
+        e->send(message);
 }
 
 }  // namespace plat

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audiooutput.h"
-#include "midiport.h"
-#include "synthengine.h"
+#include "platform/audiooutput.h"
+#include "platform/midiport.h"
+#include "platform/synthengine.h"
 
 #include <memory>
 #include <mutex>
@@ -30,30 +30,27 @@ public:
     explicit BuiltinSynth(BuiltinSynthOptions options = {});
     ~BuiltinSynth() override;
 
-    MMResult open() override;
+    Status open() override;
     // Begins the start on a thread of its own, so that loading the SoundFont
     // overlaps the program's own start-up; the next open() waits for it.
     void startInBackground();
-    void send(std::uint32_t msg) override;
+    void send(ShortMessage message) override;
 
     // Null until a start succeeded.
     SynthEngine* engine() const { return engine_.get(); }
     AudioOutput* output() const { return output_.get(); }
-    // What went wrong at the last failed start, in detail.
-    std::string lastError() const;
 
 private:
-    MMResult startEngine();
-    MMResult startAudio();
+    Status startEngine();
+    Status startAudio();
 
-    MMResult openLocked();
+    Status openLocked();
 
     BuiltinSynthOptions options_;
     mutable std::mutex mutex_;
     std::thread starter_;  // joined by open() and the destructor
     std::unique_ptr<AudioOutput> output_;  // destroyed before the engine it plays
     std::unique_ptr<SynthEngine> engine_;
-    std::string lastError_;
 };
 
 }  // namespace plat

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "midiport.h"
-#include "mmresult.h"
+#include "platform/midiport.h"
+#include "platform/mmresult.h"
 
-#include <array>
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 
@@ -19,28 +17,24 @@ using MidiOutHandle = std::uintptr_t;
 inline constexpr std::uint32_t kMidiMapper = 0xFFFFFFFFu;  // the system's default output
 inline constexpr std::uint32_t kCallbackNull = 0;
 
-MMResult midiOutOpen(MidiOutHandle* handle, std::uint32_t device, std::uintptr_t callback,
-                     std::uintptr_t instance, std::uint32_t flags);
-MMResult midiOutShortMsg(MidiOutHandle handle, std::uint32_t msg);
-MMResult midiOutClose(MidiOutHandle handle);
+// The text for a result code, cut to fit `size` bytes with its terminator.
 MMResult midiOutGetErrorText(MMResult code, char* text, std::uint32_t size);
 
-// The process's MIDI output devices and their open handles. One instance is
-// made by the program (or a test) and serves the calls above while it lives.
-// Device 0, also reached as the mapper, is the port given here.
+// The process's MIDI output devices and their open handles. The program (or
+// a test) makes one and passes it to whoever sends MIDI. Device 0, also
+// reached as the mapper, is the port given here. Calls may come from any
+// thread.
 class MidiOutSystem {
 public:
     explicit MidiOutSystem(MidiOutPort& port);
-    ~MidiOutSystem();
     MidiOutSystem(const MidiOutSystem&) = delete;
     MidiOutSystem& operator=(const MidiOutSystem&) = delete;
 
-    static MidiOutSystem* current();
-
-    MMResult open(MidiOutHandle* handle, std::uint32_t device, std::uintptr_t callback, std::uintptr_t instance,
-                  std::uint32_t flags);
-    MMResult shortMsg(MidiOutHandle handle, std::uint32_t msg);
-    MMResult close(MidiOutHandle handle);
+    MMResult midiOutOpen(MidiOutHandle* handle, std::uint32_t device, std::uintptr_t callback,
+                         std::uintptr_t instance, std::uint32_t flags);
+    // msg: status | data1 << 8 | data2 << 16.
+    MMResult midiOutShortMsg(MidiOutHandle handle, std::uint32_t msg);
+    MMResult midiOutClose(MidiOutHandle handle);
 
     std::size_t openHandles() const;
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "mmresult.h"
-
-#include <cstdint>
+#include "platform/result.h"
+#include "platform/shortmessage.h"
 
 namespace plat {
 
@@ -11,10 +10,10 @@ namespace plat {
 class MidiOutPort {
 public:
     virtual ~MidiOutPort() = default;
-    // Called at every open of a handle on this port; MM_OK when messages can
-    // be played, else the reason. A port that failed may succeed later.
-    virtual MMResult open() = 0;
-    virtual void send(std::uint32_t msg) = 0;
+    // Called at every open of a handle on this port: success when messages
+    // can be played, else the reason. A port that failed may succeed later.
+    virtual Status open() = 0;
+    virtual void send(ShortMessage message) = 0;
 };
 
 }  // namespace plat

@@ -1,5 +1,5 @@
-#include "audiooutput.h"
-#include "synthengine.h"
+#include "platform/audiooutput.h"
+#include "platform/synthengine.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -35,9 +35,9 @@ class PulseOutput final : public AudioOutput {
 public:
     ~PulseOutput() override;
 
-    bool connect(const std::string& clientName, std::string* error);
+    Status connect(const std::string& clientName);
     double preferredSampleRate() const override { return serverRate_; }
-    bool start(SynthEngine& engine, int latencyUsec, std::string* error) override;
+    Status start(SynthEngine& engine, int latencyUsec) override;
     bool alive() const override { return alive_.load(); }
     std::string describe() const override;
     long long latencyUsec() const override;
@@ -220,13 +220,9 @@ void PulseOutput::waitFor(pa_operation* op)
     pa_operation_unref(op);
 }
 
-bool PulseOutput::connect(const std::string& clientName, std::string* error)
+Status PulseOutput::connect(const std::string& clientName)
 {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const auto fail = [](const std::string& why) { return plat::fail(ErrorKind::NoAudio, why); };
     mainloop_ = pa_threaded_mainloop_new();
     if (!mainloop_)
         return fail("cannot create the PulseAudio main loop");
@@ -256,16 +252,12 @@ bool PulseOutput::connect(const std::string& clientName, std::string* error)
         waitFor(pa_context_get_sink_info_by_name(context_, defaultSink_.c_str(), onSinkInfo, this));
     if (serverRate_ <= 0)
         serverRate_ = 48000;
-    return true;
+    return {};
 }
 
-bool PulseOutput::start(SynthEngine& engine, int latencyUsec, std::string* error)
+Status PulseOutput::start(SynthEngine& engine, int latencyUsec)
 {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const auto fail = [](const std::string& why) { return plat::fail(ErrorKind::NoAudio, why); };
     engine_ = &engine;
     {
         Lock lock(mainloop_);
@@ -303,7 +295,7 @@ bool PulseOutput::start(SynthEngine& engine, int latencyUsec, std::string* error
         corked_ = true;
     }
     engine.setWakeHandler([this] { wake(); });
-    return true;
+    return {};
 }
 
 std::string PulseOutput::describe() const
@@ -325,12 +317,12 @@ long long PulseOutput::latencyUsec() const
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> connectPulseOutput(const std::string& clientName, std::string* error)
+Result<std::unique_ptr<AudioOutput>> connectPulseOutput(const std::string& clientName)
 {
     auto out = std::make_unique<PulseOutput>();
-    if (!out->connect(clientName, error))
-        return nullptr;
-    return out;
+    if (Status connected = out->connect(clientName); !connected)
+        return connected.error();
+    return std::unique_ptr<AudioOutput>(std::move(out));
 }
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "synthengine.h"
+#include "platform/synthengine.h"
 
 #include <fluidsynth.h>
 
@@ -30,7 +30,7 @@ bool isReadableSoundFont(const std::string& path)
 
 }  // namespace
 
-std::unique_ptr<SynthEngine> SynthEngine::create(const SynthConfig& config, std::string* error)
+Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& config)
 {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
@@ -38,19 +38,13 @@ std::unique_ptr<SynthEngine> SynthEngine::create(const SynthConfig& config, std:
             fluid_set_log_function(level, quietLog, nullptr);
     });
 
-    auto fail = [error](std::string why) -> std::unique_ptr<SynthEngine> {
-        if (error)
-            *error = std::move(why);
-        return nullptr;
-    };
-
     if (!isReadableSoundFont(config.soundFont))
-        return fail("SoundFont missing or unreadable: " + config.soundFont);
+        return fail(ErrorKind::NoSoundFont, "SoundFont missing or unreadable: " + config.soundFont);
 
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
     engine->settings_.reset(new_fluid_settings());
     if (!engine->settings_)
-        return fail("cannot create synthesizer settings");
+        return fail(ErrorKind::SynthFailed, "cannot create synthesizer settings");
     fluid_settings_t* s = engine->settings_.get();
     fluid_settings_setnum(s, "synth.sample-rate", config.sampleRate);
     fluid_settings_setint(s, "synth.dynamic-sample-loading", config.dynamicSampleLoading ? 1 : 0);
@@ -58,12 +52,15 @@ std::unique_ptr<SynthEngine> SynthEngine::create(const SynthConfig& config, std:
     // A child may hold many keys while a song's accompaniment still rings.
     fluid_settings_setint(s, "synth.polyphony", 128);
     fluid_settings_setnum(s, "synth.gain", 0.5);
+    // A song's file player would reset every channel, the keyboard's too,
+    // when the song ends; the song player puts its own channels right instead.
+    fluid_settings_setint(s, "player.reset-synth", 0);
 
     engine->synth_.reset(new_fluid_synth(s));
     if (!engine->synth_)
-        return fail("cannot create the synthesizer");
+        return fail(ErrorKind::SynthFailed, "cannot create the synthesizer");
     if (fluid_synth_sfload(engine->synth_.get(), config.soundFont.c_str(), 1) == FLUID_FAILED)
-        return fail("cannot load SoundFont " + config.soundFont);
+        return fail(ErrorKind::NoSoundFont, "cannot load SoundFont " + config.soundFont);
 
     double rate = 0.0;
     fluid_settings_getnum(s, "synth.sample-rate", &rate);
@@ -73,28 +70,27 @@ std::unique_ptr<SynthEngine> SynthEngine::create(const SynthConfig& config, std:
 
 SynthEngine::~SynthEngine() = default;
 
-void SynthEngine::shortMessage(std::uint32_t msg)
+void SynthEngine::send(ShortMessage message)
 {
     fluid_synth_t* synth = synth_.get();
-    const int status = static_cast<int>(msg & 0xF0);
-    const int chan = static_cast<int>(msg & 0x0F);
-    const int d1 = static_cast<int>((msg >> 8) & 0x7F);
-    const int d2 = static_cast<int>((msg >> 16) & 0x7F);
-    if (status == 0x90 || status == 0xC0)
+    const int chan = message.channel();
+    const int d1 = message.data1 & 0x7F;
+    const int d2 = message.data2 & 0x7F;
+    if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
         wake();
-    switch (status) {
-    case 0x80: fluid_synth_noteoff(synth, chan, d1); break;
-    case 0x90:
+    switch (message.kind()) {
+    case ShortMessage::kNoteOff: fluid_synth_noteoff(synth, chan, d1); break;
+    case ShortMessage::kNoteOn:
         if (d2 == 0)
             fluid_synth_noteoff(synth, chan, d1);
         else
             fluid_synth_noteon(synth, chan, d1, d2);
         break;
-    case 0xA0: fluid_synth_key_pressure(synth, chan, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, chan, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, chan, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, chan, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
+    case ShortMessage::kKeyPressure: fluid_synth_key_pressure(synth, chan, d1, d2); break;
+    case ShortMessage::kControlChange: fluid_synth_cc(synth, chan, d1, d2); break;
+    case ShortMessage::kProgramChange: fluid_synth_program_change(synth, chan, d1); break;
+    case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, chan, d1); break;
+    case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default: break;  // running status and system messages have no meaning here
     }
 }

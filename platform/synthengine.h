@@ -1,6 +1,8 @@
 #pragma once
 
-#include <atomic>
+#include "platform/result.h"
+#include "platform/shortmessage.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,14 +31,13 @@ struct SynthConfig {
 // file player) go through renderLock().
 class SynthEngine {
 public:
-    // Returns nullptr and fills *error with a human-readable reason on failure.
-    static std::unique_ptr<SynthEngine> create(const SynthConfig& config, std::string* error);
+    static Result<std::unique_ptr<SynthEngine>> create(const SynthConfig& config);
     ~SynthEngine();
 
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
 
-    void shortMessage(std::uint32_t msg);
+    void send(ShortMessage message);
     // Silences every channel at once (sound off, not a release phase).
     void allSoundsOff();
 

@@ -5,12 +5,31 @@
 # under ThreadSanitizer, and the Debian package with the program it
 # installs. Black-box tests start their own X server, window manager and
 # sound server, and stop them.
+#
+# --quick: only the normal build and its unit, widget and offline sound tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=1 ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+  esac
+done
 "$root/scripts/install-deps.sh" test
 
 status=0
 step() { echo; echo "=== $*"; }
+
+if [ $quick -eq 1 ]; then
+  step "build"
+  "$root/scripts/build.sh" "$root/build"
+  step "unit, widget and sound tests"
+  (cd "$root/build" && ctest --output-on-failure -j2 --timeout 300 -L 'unit|widget|sound') || status=1
+  echo
+  if [ $status -eq 0 ]; then echo "Quick tests passed."; else echo "Some quick tests FAILED."; fi
+  exit $status
+fi
 
 step "build"
 "$root/scripts/build.sh" "$root/build"
@@ -27,13 +46,11 @@ step "tests under the sanitizers"
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j2 --timeout 600) || status=1
 
-if [ -d "$root/tests/media" ]; then
-  step "thread sanitizer build of the song player"
-  BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_command_test" \
-    "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
-  step "song player tests under the thread sanitizer"
-  (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
-fi
+step "thread sanitizer build of the song player"
+BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_command_test" \
+  "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
+step "song player tests under the thread sanitizer"
+(cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
 
 step "Debian package: build, contents, validators, the installed program"
 # Its own Release tree (build-package); the key test measures the sound with

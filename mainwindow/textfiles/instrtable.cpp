@@ -4,6 +4,8 @@
 #include "mainwindow/textfiles/integer.h"
 #include "mainwindow/textfiles/lines.h"
 
+#include <QFile>
+
 namespace textfiles {
 
 namespace {
@@ -61,6 +63,29 @@ QString invalidIntegerMessage(std::string_view badLine)
     if (cut)
         shown += QChar(0x2026);
     return QStringLiteral("'%1' is not a valid integer value").arg(shown);
+}
+
+}  // namespace textfiles
+
+namespace textfiles {
+
+std::optional<InstrumentTable> readInstrumentFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes;
+    qsizetype lineEnds = 0;
+    while (!file.atEnd() && lineEnds <= kInstrumentCount) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        lineEnds += chunk.count('\n') + chunk.count('\r');
+        bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return parseInstrumentTable(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace textfiles

@@ -30,6 +30,11 @@ struct InstrumentTable {
 
 InstrumentTable parseInstrumentTable(std::string_view bytes);
 
+// Reads the table from a file; nothing when the file cannot be opened or
+// read. Only the first twelve lines count, so a huge file is read no further
+// than their end.
+std::optional<InstrumentTable> readInstrumentFile(const QString& path);
+
 // "'<line>' is not a valid integer value" for the error box. The line is
 // decoded as Windows-1251; control characters show as \xNN so a stray NUL
 // or tab can be seen; a line longer than kMessageLineLimit characters is

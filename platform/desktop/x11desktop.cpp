@@ -1,6 +1,6 @@
-#include "desktop.h"
-#include "xerrortrap.h"
-#include "xwindowtree.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/xerrortrap.h"
+#include "platform/desktop/xwindowtree.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "xwindowtree.h"
+#include "platform/desktop/xwindowtree.h"
 
 #include <X11/Xatom.h>
 

@@ -1,6 +1,4 @@
-#include "commandparser.h"
-
-#include "mediaresult.h"
+#include "platform/media/commandparser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,10 +32,10 @@ bool isPlainFileName(std::string_view name)
 
 }  // namespace
 
-MMResult parseMediaCommand(const char* command, MediaCommand* out)
+Result<MediaCommand> parseMediaCommand(const char* command)
 {
-    if (!command || !out)
-        return MM_INVALID_PARAM;
+    if (!command)
+        return fail(ErrorKind::InvalidParam);
     // Never read further than a valid command can reach, even when the text
     // is not terminated where the caller thinks.
     constexpr std::size_t longest = 4 + 1 + kMaxSongNameLength;
@@ -51,14 +49,12 @@ MMResult parseMediaCommand(const char* command, MediaCommand* out)
     else if (equalsIgnoringCase(verb, "stop"))
         v = MediaCommand::Verb::Stop;
     else
-        return MM_MEDIA_UNKNOWN_COMMAND;
+        return fail(ErrorKind::UnknownCommand, std::string(verb));
 
     const std::string_view name = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
     if (!isPlainFileName(name))
-        return MM_MEDIA_BAD_NAME;
-    out->verb = v;
-    out->name = std::string(name);
-    return MM_OK;
+        return fail(ErrorKind::BadName, std::string(name));
+    return MediaCommand{v, std::string(name)};
 }
 
 }  // namespace plat

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mmresult.h"
+#include "platform/result.h"
 
 #include <cstddef>
 #include <string>
@@ -20,7 +20,7 @@ struct MediaCommand {
 // exactly one space and a plain file name of the working directory: no
 // directory part, no "." or "..", no spaces, quotes or control characters.
 // The text after the verb is only ever a file name, so nothing in it can act
-// as a further command or option. MM_OK and *out filled, or the reason.
-MMResult parseMediaCommand(const char* command, MediaCommand* out);
+// as a further command or option.
+Result<MediaCommand> parseMediaCommand(const char* command);
 
 }  // namespace plat

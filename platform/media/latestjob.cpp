@@ -1,4 +1,4 @@
-#include "latestjob.h"
+#include "platform/media/latestjob.h"
 
 namespace plat {
 

@@ -1,37 +1,25 @@
-#include "mediacommand.h"
-
-#include "commandparser.h"
-#include "latestjob.h"
-#include "songfile.h"
-#include "songplayer.h"
-#include "songscan.h"
+#include "platform/media/mediacommand.h"
 
 #include "platform/builtinsynth.h"
+#include "platform/media/commandparser.h"
+#include "platform/media/latestjob.h"
+#include "platform/media/songfile.h"
+#include "platform/media/songplayer.h"
+#include "platform/media/songscan.h"
 
-#include <atomic>
 #include <vector>
 
 namespace plat {
-namespace {
-
-std::atomic<MediaSystem*> g_current{nullptr};
-
-}  // namespace
 
 struct MediaSystem::Prepared {
     std::vector<std::uint8_t> file;
     SongPlan plan;
 };
 
-MediaSystem::MediaSystem(BuiltinSynth& synth) : synth_(synth), starter_(std::make_unique<LatestJob>())
-{
-    g_current.store(this);
-}
+MediaSystem::MediaSystem(BuiltinSynth& synth) : synth_(synth), starter_(std::make_unique<LatestJob>()) {}
 
 MediaSystem::~MediaSystem()
 {
-    MediaSystem* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
     {
         std::lock_guard lock(stateMutex_);
         ++ticket_;  // a start under way must not begin a song now
@@ -41,34 +29,32 @@ MediaSystem::~MediaSystem()
     player_.reset();
 }
 
-MediaSystem* MediaSystem::current()
-{
-    return g_current.load();
-}
-
-MMResult MediaSystem::sendString(const char* command, char* returnString, std::uint32_t returnLength,
-                                 std::uintptr_t)
+MMResult MediaSystem::mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
+                                    std::uintptr_t)
 {
     if (returnString && returnLength > 0)
         returnString[0] = '\0';
-    MediaCommand parsed;
-    if (const MMResult r = parseMediaCommand(command, &parsed); r != MM_OK)
-        return r;
+    const Result<MediaCommand> parsed = parseMediaCommand(command);
+    if (!parsed)
+        return parsed.code();
     std::lock_guard lock(commandMutex_);
-    return parsed.verb == MediaCommand::Verb::Play ? play(parsed.name) : stop(parsed.name);
+    const MediaCommand& c = parsed.value();
+    return (c.verb == MediaCommand::Verb::Play ? play(c.name) : stop(c.name)).code();
 }
 
-MMResult MediaSystem::play(const std::string& name)
+Status MediaSystem::play(const std::string& name)
 {
     // Everything about the file is settled before anything changes, so a bad
     // request leaves a playing song alone.
-    auto song = std::make_shared<Prepared>();
-    if (const MMResult r = readSongFile(name, &song->file); r != MM_OK)
-        return r;
-    if (!scanSong(song->file, &song->plan, nullptr))
-        return MM_MEDIA_BAD_FILE;
-    if (const MMResult r = synth_.open(); r != MM_OK)
-        return r;
+    Result<std::vector<std::uint8_t>> file = readSongFile(name);
+    if (!file)
+        return file.error();
+    Result<SongPlan> plan = scanSong(file.value());
+    if (!plan)
+        return plan.error();
+    if (Status opened = synth_.open(); !opened)
+        return opened;
+    auto song = std::make_shared<Prepared>(Prepared{std::move(file).value(), plan.value()});
 
     std::uint64_t ticket = 0;
     {
@@ -82,25 +68,31 @@ MMResult MediaSystem::play(const std::string& name)
     // After the ticket changed, so a start finishing now cannot slip in behind.
     player_->stop();
     starter_->post([this, ticket, song] { startWhenReady(ticket, *song); });
-    return MM_OK;
+    return {};
 }
 
-MMResult MediaSystem::stop(const std::string& name)
+Status MediaSystem::stop(const std::string& name)
 {
+    bool playing = false;
     {
         std::lock_guard lock(stateMutex_);
-        const bool playing = pending_ || (player_ && player_->playing());
-        if (!playing || name != name_)
-            return MM_MEDIA_NOT_PLAYING;
+        if (name.empty() || name != name_)
+            return fail(ErrorKind::NotPlaying, name);
+        playing = pending_ || (player_ && player_->playing());
         ++ticket_;
         pending_ = false;
         name_.clear();
     }
+    // A song that ended by itself may still ring out its last notes and
+    // their echo; stopping it by name cuts them too, though it was no longer
+    // playing.
     player_->stop();
+    if (!playing)
+        return fail(ErrorKind::NotPlaying, name);
     // A start called off may still be selecting instruments; the program sets
     // the keyboard's instrument right after "stop", and that must come last.
     starter_->waitIdle();
-    return MM_OK;
+    return {};
 }
 
 void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
@@ -130,13 +122,6 @@ bool MediaSystem::songPlaying() const
 {
     std::lock_guard lock(stateMutex_);
     return pending_ || (player_ && player_->playing());
-}
-
-MMResult mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
-                       std::uintptr_t callbackWindow)
-{
-    MediaSystem* media = MediaSystem::current();
-    return media ? media->sendString(command, returnString, returnLength, callbackWindow) : MM_MEDIA_NOT_READY;
 }
 
 }  // namespace plat

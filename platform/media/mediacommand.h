@@ -1,6 +1,7 @@
 #pragma once
 
-#include "mediaresult.h"
+#include "platform/media/mediaresult.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,14 +18,9 @@ class BuiltinSynth;
 class LatestJob;
 class SongPlayer;
 
-// command: "play NAME" or "stop NAME". returnString, when given, receives an
-// empty string; callbackWindow is not used (there is no notify).
-MMResult mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
-                       std::uintptr_t callbackWindow);
-
-// The songs of the process. One instance is made by the program (or a test),
-// lives for the run, and serves the call above while it lives. Commands may
-// come from any thread; they are handled one at a time.
+// The songs of the process. The program (or a test) makes one, keeps it for
+// the run and passes it to whoever plays songs. Commands may come from any
+// thread; they are handled one at a time.
 class MediaSystem {
 public:
     explicit MediaSystem(BuiltinSynth& synth);
@@ -32,10 +28,10 @@ public:
     MediaSystem(const MediaSystem&) = delete;
     MediaSystem& operator=(const MediaSystem&) = delete;
 
-    static MediaSystem* current();
-
-    MMResult sendString(const char* command, char* returnString, std::uint32_t returnLength,
-                        std::uintptr_t callbackWindow);
+    // command: "play NAME" or "stop NAME". returnString, when given, receives
+    // an empty string; callbackWindow is not used (there is no notify).
+    MMResult mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
+                           std::uintptr_t callbackWindow);
 
     // A song asked for starts once its instruments are loaded, off the
     // caller's thread. Returns when the last one asked for has started (or was
@@ -47,8 +43,8 @@ public:
 private:
     struct Prepared;
 
-    MMResult play(const std::string& name);
-    MMResult stop(const std::string& name);
+    Status play(const std::string& name);
+    Status stop(const std::string& name);
     void startWhenReady(std::uint64_t ticket, const Prepared& song);
     bool currentTicket(std::uint64_t ticket) const;
 

@@ -1,6 +1,4 @@
-#include "songfile.h"
-
-#include "mediaresult.h"
+#include "platform/media/songfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,34 +22,36 @@ private:
     int fd_;
 };
 
-MMResult openError(int err)
+Error openError(const std::string& name, int err)
 {
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return MM_MEDIA_NO_FILE;
+        return fail(ErrorKind::NoFile, name);
     case ENAMETOOLONG:
-        return MM_MEDIA_BAD_NAME;
+        return fail(ErrorKind::BadName, name);
     default:
-        return MM_MEDIA_CANNOT_READ;
+        return fail(ErrorKind::CannotRead, name);
     }
 }
 
 }  // namespace
 
-MMResult readSongFile(const std::string& name, std::vector<std::uint8_t>* bytes, std::size_t limit)
+Result<std::vector<std::uint8_t>> readSongFile(const std::string& name, std::size_t limit)
 {
+    const auto cannotRead = [&name] { return fail(ErrorKind::CannotRead, name); };
+    const auto tooLarge = [&name] { return fail(ErrorKind::TooLarge, name); };
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int raw = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (raw < 0)
-        return openError(errno);
+        return openError(name, errno);
     const FileDescriptor fd(raw);
 
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return MM_MEDIA_CANNOT_READ;
+        return cannotRead();
     if (static_cast<unsigned long long>(st.st_size) > limit)
-        return MM_MEDIA_TOO_LARGE;
+        return tooLarge();
 
     // Read up to one byte past the limit: the file may grow after fstat.
     std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size) + 1);
@@ -59,23 +59,22 @@ MMResult readSongFile(const std::string& name, std::vector<std::uint8_t>* bytes,
     for (;;) {
         if (got == data.size()) {
             if (data.size() > limit)
-                return MM_MEDIA_TOO_LARGE;
+                return tooLarge();
             data.resize(std::min(data.size() * 2, limit + 1));
         }
         const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return MM_MEDIA_CANNOT_READ;
+            return cannotRead();
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
     }
     if (got > limit)
-        return MM_MEDIA_TOO_LARGE;
+        return tooLarge();
     data.resize(got);
-    *bytes = std::move(data);
-    return MM_OK;
+    return data;
 }
 
 }  // namespace plat

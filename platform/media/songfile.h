@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mmresult.h"
+#include "platform/result.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,7 @@ namespace plat {
 inline constexpr std::size_t kMaxSongFileBytes = 1024 * 1024;
 
 // Reads a whole regular file relative to the working directory. Never blocks
-// on a FIFO or device a name might point to. MM_OK, or one of the media codes.
-MMResult readSongFile(const std::string& name, std::vector<std::uint8_t>* bytes,
-                      std::size_t limit = kMaxSongFileBytes);
+// on a FIFO or device a name might point to.
+Result<std::vector<std::uint8_t>> readSongFile(const std::string& name, std::size_t limit = kMaxSongFileBytes);
 
 }  // namespace plat

@@ -1,4 +1,4 @@
-#include "songplayer.h"
+#include "platform/media/songplayer.h"
 
 #include "platform/synthengine.h"
 
@@ -67,10 +67,6 @@ struct SongPlayer::Song {
 
 SongPlayer::SongPlayer(SynthEngine& engine) : engine_(engine)
 {
-    // The player would reset every channel, the keyboard's too, when a song
-    // ends; the song's own channels are put right here instead. Read by each
-    // new player, so set once before the first.
-    fluid_settings_setint(fluid_synth_get_settings(engine_.raw()), "player.reset-synth", 0);
     engine_.setActivityProbe([this] { return playingLocked(); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "songscan.h"
+#include "platform/media/songscan.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "songscan.h"
+#include "platform/media/songscan.h"
 
 #include <algorithm>
 #include <optional>
@@ -252,19 +252,18 @@ private:
 
 }  // namespace
 
-bool scanSong(std::span<const std::uint8_t> file, SongPlan* plan, std::string* why)
+Result<SongPlan> scanSong(std::span<const std::uint8_t> file)
 {
+    // The scanner unwinds from deep inside a chunk at the first fault; that
+    // stays inside this function.
     try {
         Reader in(file, "the file");
         SongScanner scanner;
         scanner.scanHeader(in);
         scanner.scanChunks(in);
-        *plan = scanner.plan();
-        return true;
+        return scanner.plan();
     } catch (const Failure& f) {
-        if (why)
-            *why = f.why;
-        return false;
+        return fail(ErrorKind::BadFile, f.why);
     }
 }
 

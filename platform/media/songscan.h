@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -31,7 +33,7 @@ struct SongPlan {
 
 // Checks a whole standard MIDI file as FluidSynth's player will read it, but
 // stricter (a file it would misread is refused), and plans the channels.
-// False with a reason when the file is not one to play.
-bool scanSong(std::span<const std::uint8_t> file, SongPlan* plan, std::string* why);
+// A file that is not one to play is a BadFile error with the reason.
+Result<SongPlan> scanSong(std::span<const std::uint8_t> file);
 
 }  // namespace plat

@@ -8,7 +8,7 @@
 // instruments at one pitch differ mostly in how their energy spreads over
 // the harmonics; the whole spectrum also moves with the reverb and the
 // note's slow beating, so it tells two presses of one instrument apart more.
-#include "audioanalysis.h"
+#include "tests/support/audioanalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // without the keyboard focus moving, with openbox managing them and with no
 // window manager at all.
 
-#include "xprobe.h"
-#include "xsession.h"
-#include "xtestmain.h"
+#include "tests/desktop/xprobe.h"
+#include "tests/desktop/xsession.h"
+#include "tests/desktop/xtestmain.h"
 
 #include "platform/desktop/desktop.h"
 

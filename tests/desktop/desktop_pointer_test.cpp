@@ -4,9 +4,9 @@
 // `xset m 10 1` a move of 300 pixels lands 300 pixels away), so the
 // landing points are exact.
 
-#include "xprobe.h"
-#include "xsession.h"
-#include "xtestmain.h"
+#include "tests/desktop/xprobe.h"
+#include "tests/desktop/xsession.h"
+#include "tests/desktop/xtestmain.h"
 
 #include "platform/desktop/desktop.h"
 

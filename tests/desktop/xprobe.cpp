@@ -1,4 +1,4 @@
-#include "xprobe.h"
+#include "tests/desktop/xprobe.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,5 +1,5 @@
-#include "xsession.h"
-#include "xprobe.h"
+#include "tests/desktop/xsession.h"
+#include "tests/desktop/xprobe.h"
 
 #include <QProcessEnvironment>
 

@@ -1,4 +1,4 @@
-#include "xtestmain.h"
+#include "tests/desktop/xtestmain.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "recordingdialogs.h"
 #include "mainwindow/tform1.h"
+#include "midiout/midikeyboardoutput.h"
 #include "platform/midiapi.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/recordingport.h"
+#include "tests/support/recordingsongs.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,22 +15,8 @@
 #include <memory>
 #include <vector>
 
-// Stands behind the MIDI output in place of the synthesizer.
-class RecordingPort : public plat::MidiOutPort {
-public:
-    plat::MMResult open() override
-    {
-        ++opens;
-        return openResult;
-    }
-    void send(std::uint32_t msg) override { sent.push_back(msg); }
-
-    plat::MMResult openResult = plat::MM_OK;
-    int opens = 0;
-    std::vector<std::uint32_t> sent;
-};
-
-// A window in a fresh working directory, on a recording MIDI output.
+// A window in a fresh working directory, on a recording MIDI output and a
+// recording song player.
 struct FormFixture {
     explicit FormFixture(QSize screen = QSize(1024, 768), plat::MMResult openResult = plat::MM_OK)
     {
@@ -59,7 +48,7 @@ struct FormFixture {
     // Files are placed first, then the window is made, as at program start.
     TForm1& create()
     {
-        form = std::make_unique<TForm1>(TForm1::Services{&dialogs, screenSize});
+        form = std::make_unique<TForm1>(TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -68,6 +57,8 @@ struct FormFixture {
     QString previousDir;
     RecordingPort port;
     plat::MidiOutSystem system{port};
+    MidiKeyboardOutput keyboard{system};
+    RecordingSongs songs;
     RecordingDialogs dialogs;
     QSize screenSize;
     std::unique_ptr<TForm1> form;

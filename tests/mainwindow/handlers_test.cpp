@@ -1,6 +1,6 @@
 // Songs, the stop command, instruments, the help panel and the kiosk guard,
 // seen through what the window sends to the MIDI output and shows.
-#include "formfixture.h"
+#include "tests/mainwindow/formfixture.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QApplication>
@@ -91,6 +91,21 @@ private slots:
         QTest::mouseClick(button(form, 3), Qt::LeftButton);
         QVERIFY(button(form, 3)->isDown());
         QCOMPARE(form.CurrentSong, std::string("3.mid"));
+    }
+
+    // What reaches the song player, in order: the song asked for last is
+    // stopped by name before the next starts, and by the stop button.
+    void songCommandsInOrder()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        QTest::mouseClick(button(form, 2), Qt::LeftButton);
+        QTest::mouseClick(button(form, 6), Qt::LeftButton);
+        QTest::mouseClick(button(form, 7), Qt::LeftButton);
+        QTest::mouseClick(button(form, 45), Qt::LeftButton);
+        const std::vector<std::string> expected{"stop ",       "play 2.mid", "stop 2.mid", "play 6.mid",
+                                                "stop 6.mid",  "stop 6.mid"};
+        QCOMPARE(f.songs.commands, expected);
     }
 
     void stopCommandTakesTheOutputBackWithProgramZero()
@@ -361,7 +376,7 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        auto form = std::make_unique<TForm1>(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop});
+        auto form = std::make_unique<TForm1>(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
         QCOMPARE(desktop.hidden.size(), std::size_t(1));
         QCOMPARE(desktop.hidden[0], (std::vector<plat::BarWindow>{101, 202}));
         QCOMPARE(form->TrayWindow, (std::vector<plat::BarWindow>{101, 202}));
@@ -397,7 +412,7 @@ private slots:
         QFETCH(QList<QPoint>, moves);
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop});
+        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
         form.Timer1->stop();
         form.resize(1024, 768);
         desktop.readings = {{first.x(), first.y()}, {second.x(), second.y()}};
@@ -412,7 +427,7 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop});
+        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
         form.resize(1024, 768);
         desktop.pos = {1200, 100};
         QVERIFY(form.Timer1->isActive());

@@ -1,4 +1,5 @@
-#include "formfixture.h"
+#include "tests/mainwindow/formfixture.h"
+#include "mainwindow/panel.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QDialog>
@@ -9,27 +10,17 @@ namespace {
 constexpr std::uint32_t on(int note) { return 0x005A009Fu | (std::uint32_t(note) << 8); }
 constexpr std::uint32_t off(int note) { return 0x005A008Fu | (std::uint32_t(note) << 8); }
 
+// A few keys where they must be, as the user should meet them.
 struct Key {
     int tag;
     const char* name;
     bool black;
     int left;
 };
-
-// The keyboard as the user should meet it, left to right.
-const Key kKeys[] = {
-    {1, "SpeedButton8", false, 8},    {2, "SpeedButton29", true, 32},   {3, "SpeedButton9", false, 40},
-    {4, "SpeedButton30", true, 64},   {5, "SpeedButton10", false, 72},  {6, "SpeedButton31", true, 96},
-    {7, "SpeedButton11", false, 104}, {8, "SpeedButton12", false, 136}, {9, "SpeedButton32", true, 160},
-    {10, "SpeedButton13", false, 168}, {11, "SpeedButton33", true, 192}, {12, "SpeedButton14", false, 200},
-    {13, "SpeedButton15", false, 232}, {14, "SpeedButton34", true, 256}, {15, "SpeedButton16", false, 264},
-    {16, "SpeedButton35", true, 288}, {17, "SpeedButton17", false, 296}, {18, "SpeedButton36", true, 320},
-    {19, "SpeedButton18", false, 328}, {20, "SpeedButton19", false, 360}, {21, "SpeedButton37", true, 384},
-    {22, "SpeedButton20", false, 392}, {23, "SpeedButton38", true, 416}, {24, "SpeedButton21", false, 424},
-    {25, "SpeedButton22", false, 456}, {26, "SpeedButton39", true, 480}, {27, "SpeedButton23", false, 488},
-    {28, "SpeedButton40", true, 512}, {29, "SpeedButton24", false, 520}, {30, "SpeedButton41", true, 544},
-    {31, "SpeedButton25", false, 552}, {32, "SpeedButton26", false, 584}, {33, "SpeedButton42", true, 608},
-    {34, "SpeedButton27", false, 616}, {35, "SpeedButton43", true, 640}, {36, "SpeedButton28", false, 648},
+const Key kSpotKeys[] = {
+    {1, "SpeedButton8", false, 8},     {2, "SpeedButton29", true, 32},    {8, "SpeedButton12", false, 136},
+    {9, "SpeedButton32", true, 160},   {13, "SpeedButton15", false, 232}, {35, "SpeedButton43", true, 640},
+    {36, "SpeedButton28", false, 648},
 };
 
 }  // namespace
@@ -51,16 +42,16 @@ class KeyboardTest : public QObject {
     }
 
 private slots:
-    void keysMatchTheTable_data()
+    void spotKeys_data()
     {
         QTest::addColumn<int>("tag");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("black");
         QTest::addColumn<int>("left");
-        for (const Key& k : kKeys)
+        for (const Key& k : kSpotKeys)
             QTest::newRow(k.name) << k.tag << QString(k.name) << k.black << k.left;
     }
-    void keysMatchTheTable()
+    void spotKeys()
     {
         QFETCH(int, tag);
         QFETCH(QString, name);
@@ -70,13 +61,55 @@ private slots:
         TForm1& form = f.create();
         auto* key = form.control<SpeedButton>(name);
         QVERIFY(key);
-        QCOMPARE(key->parentWidget()->objectName(), QString("Panel3"));
+        QCOMPARE(form.controls().keys.at(std::size_t(tag - 1)), key);
         QCOMPARE(key->tag(), tag);
-        QCOMPARE(key->groupIndex(), 0);
-        QVERIFY(!key->isDown());
-        QCOMPARE(key->focusPolicy(), Qt::NoFocus);
         const int width = black ? 17 : (tag == 36 ? 25 : 33);
         QCOMPARE(key->geometry(), QRect(left, 8, width, black ? 81 : 129));
+    }
+
+    // Every key, checked against the keyboard's rule rather than a copy of it.
+    void keysFollowTheRule()
+    {
+        FormFixture f;
+        TForm1& form = f.create();
+        const auto& keys = form.controls().keys;
+        const SpeedButton* previousWhite = nullptr;
+        int whites = 0, blacks = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const SpeedButton* key = keys[i];
+            QVERIFY(key);
+            const int tag = int(i) + 1;
+            QCOMPARE(key->tag(), tag);
+            QCOMPARE(key->parentWidget()->objectName(), QString("Panel3"));
+            QCOMPARE(key->groupIndex(), 0);
+            QVERIFY(!key->isDown());
+            QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(key->y(), 8);
+            // The note's name decides the colour: C# D# F# G# A# are black.
+            const bool black = QList<int>{1, 3, 6, 8, 10}.contains((tag + 40) % 12);
+            if (black) {
+                ++blacks;
+                QCOMPARE(key->objectName(), QString("SpeedButton%1").arg(28 + blacks));
+                QCOMPARE(key->size(), QSize(17, 81));
+                // Centred over the join, and on top of both neighbours.
+                QVERIFY(previousWhite);
+                QCOMPARE(key->x() + 8, previousWhite->x() + 32);
+                QCOMPARE(key->x() + 8, keys[i + 1]->x());
+                QVERIFY(form.controls().keyboard->childAt(key->geometry().center()) == key);
+            } else {
+                ++whites;
+                QCOMPARE(key->objectName(), QString("SpeedButton%1").arg(7 + whites));
+                QCOMPARE(key->size(), QSize(tag == 36 ? 25 : 33, 129));
+                QCOMPARE(key->margin(), tag == 36 ? 0 : -1);
+                if (previousWhite)
+                    QCOMPARE(key->x(), previousWhite->x() + 32);
+                else
+                    QCOMPARE(key->x(), 8);
+                previousWhite = key;
+            }
+        }
+        QCOMPARE(whites, 21);
+        QCOMPARE(blacks, 15);
     }
 
     void keyboardHasThirtySixKeys()

@@ -1,6 +1,6 @@
 // The window's controls as the user meets them, and the picture button's
 // groups.
-#include "formfixture.h"
+#include "tests/mainwindow/formfixture.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/speedbutton.h"
 

@@ -1,4 +1,4 @@
-#include "formfixture.h"
+#include "tests/mainwindow/formfixture.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ private slots:
         QVERIFY(f.dialogs.messages.isEmpty());
         QVERIFY(f.dialogs.errors.isEmpty());
         QCOMPARE(f.port.opens, 1);
-        QVERIFY(form.MidiOut != 0);
+        QVERIFY(f.keyboard.MidiOut != 0);
         QVERIFY(form.Timer1->isActive());
         QCOMPARE(form.Timer1->interval(), 50);
         QCOMPARE(form.windowTitle(), QString::fromUtf8("Звонкуша"));
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(error.endsWith('.'));
         // The steps after the background did not run.
         QCOMPARE(f.port.opens, 0);
-        QCOMPARE(form.MidiOut, MidiHandle(0));
+        QCOMPARE(f.keyboard.MidiOut, MidiHandle(0));
         QCOMPARE(form.control("Panel4")->pos(), QPoint(0, 24));
         QCOMPARE(form.control("Button1")->pos(), QPoint(680, 2));
     }

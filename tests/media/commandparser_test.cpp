@@ -74,21 +74,18 @@ void CommandParserTest::parses()
     QFETCH(QString, verb);
     QFETCH(QByteArray, name);
 
-    MediaCommand parsed;
-    parsed.name = "untouched";
-    QCOMPARE(plat::parseMediaCommand(command.constData(), &parsed), plat::MMResult{expected});
-    if (expected != plat::MM_OK) {
-        QCOMPARE(parsed.name, std::string("untouched"));
+    const plat::Result<MediaCommand> result = plat::parseMediaCommand(command.constData());
+    QCOMPARE(result.code(), plat::MMResult{expected});
+    if (expected != plat::MM_OK)
         return;
-    }
+    const MediaCommand& parsed = result.value();
     QCOMPARE(parsed.verb == MediaCommand::Verb::Play ? QString("play") : QString("stop"), verb);
     QCOMPARE(QByteArray::fromStdString(parsed.name), name);
 }
 
 void CommandParserTest::nullCommandIsAParameterError()
 {
-    MediaCommand parsed;
-    QCOMPARE(plat::parseMediaCommand(nullptr, &parsed), plat::MMResult{plat::MM_INVALID_PARAM});
+    QCOMPARE(plat::parseMediaCommand(nullptr).code(), plat::MMResult{plat::MM_INVALID_PARAM});
 }
 
 void CommandParserTest::overlongNameIsRefusedWithoutReadingPastTheLimit()
@@ -98,8 +95,7 @@ void CommandParserTest::overlongNameIsRefusedWithoutReadingPastTheLimit()
     const std::string text = "play " + std::string(plat::kMaxSongNameLength + 1, 'b');
     auto* buffer = new char[text.size()];
     std::memcpy(buffer, text.data(), text.size());
-    MediaCommand parsed;
-    const plat::MMResult r = plat::parseMediaCommand(buffer, &parsed);
+    const plat::MMResult r = plat::parseMediaCommand(buffer).code();
     delete[] buffer;
     QCOMPARE(r, plat::MMResult{plat::MM_MEDIA_BAD_NAME});
 }
@@ -107,7 +103,7 @@ void CommandParserTest::overlongNameIsRefusedWithoutReadingPastTheLimit()
 void CommandParserTest::everyCodeHasItsOwnText()
 {
     std::set<std::string> texts;
-    for (plat::MMResult code = plat::MM_MEDIA_UNKNOWN_COMMAND; code <= plat::MM_MEDIA_NOT_READY; ++code) {
+    for (plat::MMResult code = plat::MM_MEDIA_UNKNOWN_COMMAND; code <= plat::MM_MEDIA_PLAYER_FAILED; ++code) {
         const std::string text = plat::mediaErrorText(code);
         QVERIFY2(text.size() > 10, qPrintable(QString::number(code)));
         QVERIFY2(texts.insert(text).second, text.c_str());

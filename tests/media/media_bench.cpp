@@ -1,7 +1,7 @@
 // How long "play" keeps its caller waiting, how long until the song sounds,
 // and what the synthesizer's own parse of a song costs the audio thread.
-#include "mediarig.h"
-#include "smfbuilder.h"
+#include "tests/media/mediarig.h"
+#include "tests/media/smfbuilder.h"
 
 #include "platform/media/songfile.h"
 #include "platform/synthengine.h"

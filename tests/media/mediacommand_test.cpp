@@ -1,7 +1,7 @@
-#include "mediarig.h"
-#include "smfbuilder.h"
+#include "tests/media/mediarig.h"
+#include "tests/media/smfbuilder.h"
 
-#include "audioanalysis.h"
+#include "tests/support/audioanalysis.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
 #include "platform/synthengine.h"
@@ -23,6 +23,7 @@ namespace {
 constexpr int kKeyboardChannel = 15;
 constexpr int kChurchOrgan = 19;  // sounds for as long as the key is held
 constexpr int kFlute = 73;
+constexpr int kStrings = 48;  // a long release after the key is let go
 constexpr double kSilenceDb = -60.0;
 
 int programOf(const MediaRig& rig, int channel, int* bank = nullptr)
@@ -36,7 +37,7 @@ int programOf(const MediaRig& rig, int channel, int* bank = nullptr)
 
 void keyboard(MediaRig& rig, std::uint32_t msg)
 {
-    rig.engine().shortMessage(msg);
+    rig.engine().send(plat::ShortMessage::unpack(msg));
 }
 
 }  // namespace
@@ -59,12 +60,13 @@ private slots:
     void songThatEndsByItselfLeavesTheEngineIdle_data();
     void songThatEndsByItselfLeavesTheEngineIdle();
     void songIsOverWhileTheKeyboardStillSounds();
+    void stopOfAnEndedSongCutsItsRingOut();
     void songInstrumentsAreSelectedBeforeItStarts();
     void stopLeavesTheSongChannelsReadyForTheKeyboard();
     void songCannotResetTheKeyboardChannel();
     void playStartsTheEngine();
     void engineFailureIsReported();
-    void callWithoutMediaSystemFails();
+    void nullCommandIsRefused();
     void switchingWhileTheAudioThreadRenders();
 };
 
@@ -88,7 +90,7 @@ void MediaCommandTest::playSoundsTheFileAndStopSilencesIt()
     QVERIFY(rig.writeSong("1.mid", smf::singleNote(69, 5.0, kFlute)));
 
     char reply[16] = "garbage";
-    QCOMPARE(plat::mciSendString("play 1.mid", reply, sizeof reply, 0), plat::MMResult{plat::MM_OK});
+    QCOMPARE(rig.media().mciSendString("play 1.mid", reply, sizeof reply, 0), plat::MMResult{plat::MM_OK});
     QCOMPARE(reply[0], '\0');
     rig.media().waitForPendingStart();
     QVERIFY(rig.media().songPlaying());
@@ -229,7 +231,7 @@ void MediaCommandTest::nameThatIsNotAPlainFilePlaysNothing()
     QByteArray target = command;
     target.replace("@ROOT@/x.mid", QFile::encodeName(rig.outside("x.mid")));
 
-    QVERIFY(rig.synth().open() == plat::MM_OK);
+    QVERIFY(rig.synth().open().ok());
     QVERIFY(rig.send(target.toStdString()) != plat::MM_OK);
     rig.media().waitForPendingStart();
     QVERIFY(!rig.media().songPlaying());
@@ -335,6 +337,29 @@ void MediaCommandTest::songThatEndsByItselfLeavesTheEngineIdle()
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
 }
 
+void MediaCommandTest::stopOfAnEndedSongCutsItsRingOut()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    // Strings fade for a long while after their notes end.
+    Track t;
+    t.program(0, 0, kStrings).noteOn(0, 0, 60, 127).noteOn(0, 0, 67, 127).noteOff(smf::seconds(0.5), 0, 60);
+    t.noteOff(0, 0, 67).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    for (int i = 0; i < 100 && rig.media().songPlaying(); ++i)
+        rig.render(0.02);
+    QVERIFY(!rig.media().songPlaying());
+    QVERIFY2(rig.engine().activeVoices() > 0, "the song left nothing ringing to cut");
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+    rig.render(0.05);
+    QCOMPARE(rig.engine().activeVoices(), 0);
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
+    // Once stopped, the name is forgotten.
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()
 {
     MediaRig rig;
@@ -357,7 +382,7 @@ void MediaCommandTest::songInstrumentsAreSelectedBeforeItStarts()
 {
     MediaRig rig;
     QVERIFY(rig.valid());
-    QVERIFY(rig.synth().open() == plat::MM_OK);
+    QVERIFY(rig.synth().open().ok());
     keyboard(rig, 0xC0 | kKeyboardChannel | (kChurchOrgan << 8));
 
     Track t;
@@ -416,7 +441,7 @@ void MediaCommandTest::songCannotResetTheKeyboardChannel()
 {
     MediaRig rig;
     QVERIFY(rig.valid());
-    QVERIFY(rig.synth().open() == plat::MM_OK);
+    QVERIFY(rig.synth().open().ok());
     keyboard(rig, 0xC0 | kKeyboardChannel | (kFlute << 8));
     Track t;
     // General MIDI System On, then a GS reset: both would reset every channel.
@@ -455,16 +480,10 @@ void MediaCommandTest::engineFailureIsReported()
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
 }
 
-void MediaCommandTest::callWithoutMediaSystemFails()
+void MediaCommandTest::nullCommandIsRefused()
 {
-    QVERIFY(plat::MediaSystem::current() == nullptr);
-    QCOMPARE(plat::mciSendString("play 1.mid", nullptr, 0, 0), plat::MMResult{plat::MM_MEDIA_NOT_READY});
-    {
-        MediaRig rig;
-        QVERIFY(plat::MediaSystem::current() == &rig.media());
-        QCOMPARE(plat::mciSendString(nullptr, nullptr, 0, 0), plat::MMResult{plat::MM_INVALID_PARAM});
-    }
-    QVERIFY(plat::MediaSystem::current() == nullptr);
+    MediaRig rig;
+    QCOMPARE(rig.media().mciSendString(nullptr, nullptr, 0, 0), plat::MMResult{plat::MM_INVALID_PARAM});
 }
 
 void MediaCommandTest::switchingWhileTheAudioThreadRenders()
@@ -479,7 +498,7 @@ void MediaCommandTest::switchingWhileTheAudioThreadRenders()
             t.noteOn(0, i % 3, 55 + i + n % 12).noteOn(0, 9, 36).noteOff(240, i % 3, 55 + i + n % 12).noteOff(0, 9, 36);
         QVERIFY(rig.writeSong(std::to_string(i + 1) + ".mid", smf::file({t.end()})));
     }
-    QVERIFY(rig.synth().open() == plat::MM_OK);
+    QVERIFY(rig.synth().open().ok());
     plat::SynthEngine& engine = rig.engine();
 
     std::atomic<bool> done{false};

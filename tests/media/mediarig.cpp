@@ -1,6 +1,6 @@
-#include "mediarig.h"
+#include "tests/media/mediarig.h"
 
-#include "audioanalysis.h"
+#include "tests/support/audioanalysis.h"
 
 #include <QDir>
 
@@ -38,7 +38,7 @@ bool MediaRig::writeSong(const std::string& name, const smf::Bytes& bytes) const
 
 bool MediaRig::dryMix()
 {
-    if (synth_.open() != plat::MM_OK)
+    if (!synth_.open())
         return false;
     return fluid_synth_reverb_on(engine().raw(), -1, 0) == FLUID_OK
            && fluid_synth_chorus_on(engine().raw(), -1, 0) == FLUID_OK;
@@ -46,7 +46,7 @@ bool MediaRig::dryMix()
 
 plat::MMResult MediaRig::send(const std::string& command)
 {
-    return plat::mciSendString(command.c_str(), nullptr, 0, 0);
+    return media_.mciSendString(command.c_str(), nullptr, 0, 0);
 }
 
 plat::MMResult MediaRig::play(const std::string& name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "smfbuilder.h"
+#include "tests/media/smfbuilder.h"
 
 #include "platform/builtinsynth.h"
 #include "platform/media/mediacommand.h"

@@ -1,4 +1,4 @@
-#include "smfbuilder.h"
+#include "tests/media/smfbuilder.h"
 
 #include <fstream>
 

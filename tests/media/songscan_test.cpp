@@ -1,4 +1,4 @@
-#include "smfbuilder.h"
+#include "tests/media/smfbuilder.h"
 
 #include "platform/media/mediaresult.h"
 #include "platform/media/songfile.h"
@@ -171,11 +171,12 @@ void SongScanTest::acceptsOrRefuses()
     QFETCH(QByteArray, file);
     QFETCH(bool, valid);
     const Bytes bytes = fromQt(file);
-    plat::SongPlan plan;
-    std::string why;
-    const bool ok = plat::scanSong(bytes, &plan, &why);
-    QVERIFY2(ok == valid, why.c_str());
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(bytes);
+    const std::string why = scanned ? std::string() : scanned.error().detail;
+    QVERIFY2(scanned.ok() == valid, why.c_str());
     QCOMPARE(why.empty(), valid);
+    if (!valid)
+        QCOMPARE(scanned.error().kind, plat::ErrorKind::BadFile);
 }
 
 void SongScanTest::plansTheInstrumentInEffectAtTheFirstNote()
@@ -191,8 +192,9 @@ void SongScanTest::plansTheInstrumentInEffectAtTheFirstNote()
     // Channel 9: a note with a program set at the same tick earlier in the track.
     Track c;
     c.program(0, 9, 16).noteOn(0, 9, 36).noteOff(10, 9, 36).end();
-    plat::SongPlan plan;
-    QVERIFY(plat::scanSong(smf::file({a, b, c}), &plan, nullptr));
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({a, b, c}));
+    QVERIFY(scanned.ok());
+    const plat::SongPlan& plan = scanned.value();
 
     const auto& ch0 = plan.channels[0];
     QVERIFY(ch0.used && ch0.sounds);
@@ -220,8 +222,9 @@ void SongScanTest::channelsWithoutProgramStartFromDefaults()
     Track a, b;
     a.program(500, 2, 40).end();
     b.noteOn(0, 2, 70).noteOff(1000, 2, 70).end();
-    plat::SongPlan plan;
-    QVERIFY(plat::scanSong(smf::file({a, b}), &plan, nullptr));
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({a, b}));
+    QVERIFY(scanned.ok());
+    const plat::SongPlan& plan = scanned.value();
     QCOMPARE(plan.channels[2].program, -1);
     QVERIFY(plan.channels[2].sounds);
 }
@@ -231,8 +234,9 @@ void SongScanTest::endTickIsTheLastEventOfAnyTrack()
     Track a, b;
     a.noteOn(0, 0, 60).noteOff(300, 0, 60).end(50);
     b.noteOn(100, 1, 60).noteOff(400, 1, 60).end();
-    plat::SongPlan plan;
-    QVERIFY(plat::scanSong(smf::file({a, b}), &plan, nullptr));
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({a, b}));
+    QVERIFY(scanned.ok());
+    const plat::SongPlan& plan = scanned.value();
     QCOMPARE(plan.endTick, std::int64_t{500});
 }
 
@@ -277,14 +281,12 @@ void SongScanTest::readsRegularFilesOnly()
         QCOMPARE(::chmod(path.c_str(), 0), 0);
     }
 
-    Bytes read{1, 2, 3};
-    QCOMPARE(plat::readSongFile(path, &read), plat::MMResult{expected});
+    const plat::Result<Bytes> read = plat::readSongFile(path);
+    QCOMPARE(read.code(), plat::MMResult{expected});
     if (kind == "regular")
-        QVERIFY(read == song);
+        QVERIFY(read.value() == song);
     else if (kind == "limit")
-        QCOMPARE(read.size(), plat::kMaxSongFileBytes);
-    else
-        QVERIFY(read == Bytes({1, 2, 3}));
+        QCOMPARE(read.value().size(), plat::kMaxSongFileBytes);
 }
 
 QTEST_GUILESS_MAIN(SongScanTest)

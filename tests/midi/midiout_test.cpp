@@ -1,22 +1,10 @@
 #include "midiout/midiout.h"
 #include "platform/midiapi.h"
+#include "tests/support/recordingport.h"
 
 #include <QtTest>
 
 #include <vector>
-
-namespace {
-
-// Stands behind device -1 in place of the synthesizer.
-class RecordingPort : public plat::MidiOutPort {
-public:
-    plat::MMResult open() override { return openResult; }
-    void send(std::uint32_t msg) override { sent.push_back(msg); }
-    plat::MMResult openResult = plat::MM_OK;
-    std::vector<std::uint32_t> sent;
-};
-
-}  // namespace
 
 class MidiOutTest : public QObject {
     Q_OBJECT
@@ -45,8 +33,8 @@ private slots:
         RecordingPort port;
         plat::MidiOutSystem system(port);
         MidiHandle h = 0;
-        QCOMPARE(OpenMidiOut(&h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
-        QCOMPARE(SendMidiMessage(h, static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(channel),
+        QCOMPARE(OpenMidiOut(system, &h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
+        QCOMPARE(SendMidiMessage(system, h, static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(channel),
                                  static_cast<std::uint8_t>(data1), static_cast<std::uint8_t>(data2)),
                  plat::MM_OK);
         QCOMPARE(port.sent.size(), std::size_t(1));
@@ -58,13 +46,13 @@ private slots:
         RecordingPort port;
         plat::MidiOutSystem system(port);
         MidiHandle first = 0, second = 0;
-        QCOMPARE(OpenMidiOut(&first, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
-        QCOMPARE(plat::midiOutClose(first), plat::MM_OK);
-        QCOMPARE(OpenMidiOut(&second, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
+        QCOMPARE(OpenMidiOut(system, &first, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
+        QCOMPARE(system.midiOutClose(first), plat::MM_OK);
+        QCOMPARE(OpenMidiOut(system, &second, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
         QVERIFY(second != first);
-        QCOMPARE(SendMidiMessage(first, 0x90, 15, 60, 90), plat::MM_INVALID_HANDLE);
-        QCOMPARE(plat::midiOutClose(first), plat::MM_INVALID_HANDLE);
-        QCOMPARE(SendMidiMessage(0, 0x90, 15, 60, 90), plat::MM_INVALID_HANDLE);
+        QCOMPARE(SendMidiMessage(system, first, 0x90, 15, 60, 90), plat::MM_INVALID_HANDLE);
+        QCOMPARE(system.midiOutClose(first), plat::MM_INVALID_HANDLE);
+        QCOMPARE(SendMidiMessage(system, 0, 0x90, 15, 60, 90), plat::MM_INVALID_HANDLE);
         QVERIFY(port.sent.empty());
         QCOMPARE(system.openHandles(), std::size_t(1));
     }
@@ -74,12 +62,12 @@ private slots:
         RecordingPort port;
         plat::MidiOutSystem system(port);
         MidiHandle h = 0;
-        QCOMPARE(OpenMidiOut(&h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
-        SendMidiMessage(h, 0x90, 15, 53, 90);
-        SendMidiMessage(h, 0x90, 15, 60, 90);
-        SendMidiMessage(h, 0x80, 15, 60, 90);
+        QCOMPARE(OpenMidiOut(system, &h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
+        SendMidiMessage(system, h, 0x90, 15, 53, 90);
+        SendMidiMessage(system, h, 0x90, 15, 60, 90);
+        SendMidiMessage(system, h, 0x80, 15, 60, 90);
         port.sent.clear();
-        plat::midiOutClose(h);
+        system.midiOutClose(h);
         // The held note 53 is ended; the already-ended 60 is not sent again.
         QCOMPARE(port.sent.size(), std::size_t(1));
         QCOMPARE(port.sent[0] & 0xFFFFu, 0x358Fu);
@@ -91,14 +79,14 @@ private slots:
         port.openResult = plat::MM_NO_SOUNDFONT;
         plat::MidiOutSystem system(port);
         MidiHandle h = 1234;
-        QCOMPARE(OpenMidiOut(&h, plat::kMidiMapper, 0, 0, 0), plat::MM_NO_SOUNDFONT);
+        QCOMPARE(OpenMidiOut(system, &h, plat::kMidiMapper, 0, 0, 0), plat::MM_NO_SOUNDFONT);
         QCOMPARE(h, MidiHandle(1234));
         const std::string text = MidiErrorText(plat::MM_NO_SOUNDFONT);
         QVERIFY(text.find("fluid-soundfont-gm") != std::string::npos);
         QVERIFY(text.size() <= 254);
         // A later open tries again and can succeed.
         port.openResult = plat::MM_OK;
-        QCOMPARE(OpenMidiOut(&h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
+        QCOMPARE(OpenMidiOut(system, &h, plat::kMidiMapper, 0, 0, 0), plat::MM_OK);
     }
 
     void openArguments_data()
@@ -122,7 +110,7 @@ private slots:
         RecordingPort port;
         plat::MidiOutSystem system(port);
         MidiHandle h = 0;
-        QCOMPARE(OpenMidiOut(&h, device, callback, 0, flags), expected);
+        QCOMPARE(OpenMidiOut(system, &h, device, callback, 0, flags), expected);
     }
 
     void errorTextsFitTheBuffer_data()
@@ -142,10 +130,32 @@ private slots:
         QVERIFY(std::strlen(tiny) <= 7);
     }
 
-    void noSystemMeansNoDevice()
+    void shortMessageKinds_data()
     {
-        MidiHandle h = 0;
-        QCOMPARE(OpenMidiOut(&h, plat::kMidiMapper, 0, 0, 0), plat::MM_BAD_DEVICE);
+        QTest::addColumn<uint>("packed");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("note");
+        QTest::newRow("note on") << 0x005A359Fu << true << false << 15 << 53;
+        QTest::newRow("note on, velocity 0") << 0x0000359Fu << false << true << 15 << 53;
+        QTest::newRow("note off") << 0x0040358Fu << false << true << 15 << 53;
+        QTest::newRow("program") << 0x000018CFu << false << false << 15 << 24;
+        QTest::newRow("controller on channel 0") << 0x007F07B0u << false << false << 0 << 7;
+    }
+    void shortMessageKinds()
+    {
+        QFETCH(uint, packed);
+        QFETCH(bool, starts);
+        QFETCH(bool, ends);
+        QFETCH(int, channel);
+        QFETCH(int, note);
+        const plat::ShortMessage m = plat::ShortMessage::unpack(packed);
+        QCOMPARE(m.packed(), std::uint32_t(packed));
+        QCOMPARE(m.startsNote(), starts);
+        QCOMPARE(m.endsNote(), ends);
+        QCOMPARE(int(m.channel()), channel);
+        QCOMPARE(int(m.note()), note);
     }
 };
 

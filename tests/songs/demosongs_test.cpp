@@ -1,6 +1,6 @@
-#include "audioanalysis.h"
-#include "fluidrender.h"
-#include "smfreader.h"
+#include "tests/support/audioanalysis.h"
+#include "tests/songs/fluidrender.h"
+#include "tests/songs/smfreader.h"
 
 #include <fluidsynth.h>
 

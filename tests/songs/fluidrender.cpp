@@ -1,4 +1,4 @@
-#include "fluidrender.h"
+#include "tests/songs/fluidrender.h"
 
 #include <fluidsynth.h>
 

@@ -4,6 +4,7 @@
 # and checks with sox that each is music of the expected length and level.
 set -eu
 render=$1 soundfont=$2 demo=$3 out=$4
+command -v sox >/dev/null || { echo "sox is not installed" >&2; exit 77; }
 mkdir -p "$out"
 status=0
 for n in 1 2 3 4 5 6; do

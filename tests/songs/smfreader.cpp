@@ -1,4 +1,4 @@
-#include "smfreader.h"
+#include "tests/songs/smfreader.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,9 +1,9 @@
-#include "instruments.h"
-#include "pitch.h"
-#include "smfreader.h"
-#include "smfwriter.h"
-#include "songparser.h"
-#include "vlq.h"
+#include "tools/songgen/instruments.h"
+#include "tools/songgen/pitch.h"
+#include "tests/songs/smfreader.h"
+#include "tools/songgen/smfwriter.h"
+#include "tools/songgen/songparser.h"
+#include "tools/songgen/vlq.h"
 
 #include <QtTest>
 

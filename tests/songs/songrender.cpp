@@ -1,6 +1,6 @@
 // songrender SOUNDFONT SONG.mid OUT.wav
 // Renders a song offline to a WAV file to be listened to or measured.
-#include "fluidrender.h"
+#include "tests/songs/fluidrender.h"
 
 #include <cstdio>
 

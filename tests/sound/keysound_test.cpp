@@ -1,6 +1,8 @@
 // What the keys really sound like: the built-in synthesizer rendered offline.
-#include "audioanalysis.h"
-#include "../mainwindow/recordingdialogs.h"
+#include "tests/support/audioanalysis.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/recordingsongs.h"
+#include "midiout/midikeyboardoutput.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "platform/builtinsynth.h"
@@ -38,8 +40,10 @@ struct Rig {
     explicit Rig(const std::string& soundFont = plat::kDefaultSoundFont) : synth(offline(soundFont)) {}
     plat::BuiltinSynth synth;
     plat::MidiOutSystem system{synth};
+    MidiKeyboardOutput keyboard{system};
+    RecordingSongs songs;
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768)}};
+    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs}};
 };
 
 }  // namespace

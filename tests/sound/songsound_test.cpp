@@ -1,12 +1,14 @@
 // Songs, the stop command and instruments on the real synthesizer and song
 // player, rendered offline.
-#include "audioanalysis.h"
-#include "../mainwindow/recordingdialogs.h"
+#include "tests/support/audioanalysis.h"
+#include "tests/support/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "platform/builtinsynth.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
+#include "midiout/midikeyboardoutput.h"
+#include "songs/mediasongs.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +51,10 @@ struct Rig {
     plat::BuiltinSynth synth{offline()};
     plat::MidiOutSystem midi{synth};
     plat::MediaSystem media{synth};
+    MidiKeyboardOutput keyboard{midi};
+    MediaSongs songs{media};
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768)}};
+    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs}};
 
     SpeedButton* button(int n) { return form.control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(n)); }
     std::vector<float> render(double seconds)

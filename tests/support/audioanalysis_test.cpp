@@ -1,4 +1,4 @@
-#include "audioanalysis.h"
+#include "tests/support/audioanalysis.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // wavprobe FILE [FROM_SECONDS [LENGTH_SECONDS]]
 // Prints "rms=<r> peak=<p> hz=<f> seconds=<total>" for the stretch, so shell
 // tests can check what a recording holds.
-#include "audioanalysis.h"
+#include "tests/support/audioanalysis.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "backdrop.h"
+#include "tools/artgen/backdrop.h"
 
-#include "shapes.h"
+#include "tools/artgen/shapes.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "buttonart.h"
+#include "tools/artgen/buttonart.h"
 
-#include "raster.h"
-#include "shapes.h"
+#include "tools/artgen/raster.h"
+#include "tools/artgen/shapes.h"
 
 namespace artgen {
 

@@ -1,7 +1,7 @@
-#include "iconart.h"
+#include "tools/artgen/iconart.h"
 
-#include "raster.h"
-#include "shapes.h"
+#include "tools/artgen/raster.h"
+#include "tools/artgen/shapes.h"
 
 #include <QRect>
 #include <QRegularExpression>

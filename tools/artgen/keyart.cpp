@@ -1,4 +1,4 @@
-#include "keyart.h"
+#include "tools/artgen/keyart.h"
 
 #include <QColor>
 

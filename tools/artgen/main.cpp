@@ -3,10 +3,10 @@
 // background tile fon.bmp to the second (the first when it is not given).
 // With --icons <dir> it writes the desktop's icons instead: icon-N.png for
 // each size a menu or a dock asks for, and icon.svg.
-#include "backdrop.h"
-#include "buttonart.h"
-#include "iconart.h"
-#include "keyart.h"
+#include "tools/artgen/backdrop.h"
+#include "tools/artgen/buttonart.h"
+#include "tools/artgen/iconart.h"
+#include "tools/artgen/keyart.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "tools/artgen/raster.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "shapes.h"
+#include "tools/artgen/shapes.h"
 
 #include <QPainterPathStroker>
 #include <QTransform>

@@ -1,4 +1,4 @@
-#include "instruments.h"
+#include "tools/songgen/instruments.h"
 
 #include <array>
 #include <cctype>

@@ -1,7 +1,7 @@
 // songgen NOTES.txt OUT.mid
 // Turns a song written in our note notation into a Standard MIDI File.
-#include "smfwriter.h"
-#include "songparser.h"
+#include "tools/songgen/smfwriter.h"
+#include "tools/songgen/songparser.h"
 
 #include <cstdio>
 

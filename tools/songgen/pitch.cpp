@@ -1,4 +1,4 @@
-#include "pitch.h"
+#include "tools/songgen/pitch.h"
 
 #include <cctype>
 

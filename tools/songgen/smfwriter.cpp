@@ -1,7 +1,7 @@
-#include "smfwriter.h"
+#include "tools/songgen/smfwriter.h"
 
-#include "pitch.h"
-#include "vlq.h"
+#include "tools/songgen/pitch.h"
+#include "tools/songgen/vlq.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song.h"
+#include "tools/songgen/song.h"
 
 #include <cstdint>
 #include <string>

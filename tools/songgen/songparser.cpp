@@ -1,7 +1,7 @@
-#include "songparser.h"
+#include "tools/songgen/songparser.h"
 
-#include "instruments.h"
-#include "pitch.h"
+#include "tools/songgen/instruments.h"
+#include "tools/songgen/pitch.h"
 
 #include <algorithm>
 #include <charconv>

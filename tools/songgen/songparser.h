@@ -1,6 +1,6 @@
 #pragma once
 
-#include "song.h"
+#include "tools/songgen/song.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "vlq.h"
+#include "tools/songgen/vlq.h"
 
 #include <stdexcept>
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/mmresult.h"
+
+#include <cstdint>
+
+// What the window plays its keys and instruments through. The keyboard has
+// a MIDI channel of its own; songs use the others (and may borrow it while
+// the keyboard has given the output up).
+class KeyboardOutput {
+public:
+    virtual ~KeyboardOutput() = default;
+
+    // Takes the output for the keyboard; MM_OK, or the code whose text
+    // (MidiErrorText) tells the user what is missing.
+    virtual plat::MMResult open() = 0;
+    // Gives the output up, for a song; notes still held are ended.
+    virtual void release() = 0;
+
+    virtual void noteOn(std::uint8_t note, std::uint8_t velocity) = 0;
+    virtual void noteOff(std::uint8_t note, std::uint8_t velocity) = 0;
+    // The low eight bits of `program` are sent as they are.
+    virtual void setProgram(int program) = 0;
+};

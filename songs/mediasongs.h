@@ -1,0 +1,19 @@
+#pragma once
+
+#include "songs/songport.h"
+
+namespace plat {
+class MediaSystem;
+}
+
+// Songs through the platform's media command strings, "play NAME" and
+// "stop NAME".
+class MediaSongs final : public SongPort {
+public:
+    explicit MediaSongs(plat::MediaSystem& media) : media_(media) {}
+    void play(const std::string& song) override;
+    void stop(const std::string& song) override;
+
+private:
+    plat::MediaSystem& media_;
+};
