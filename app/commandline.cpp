@@ -33,6 +33,11 @@ constexpr Option kOptions[] = {
          o.settings.dataDir = std::string(dir);
          return {};
      }},
+    {"plain-keys", '\0', "", "do not light the keys with the notes of a playing song",
+     [](Outcome& o, std::string_view) -> std::string {
+         o.settings.lightKeys = false;
+         return {};
+     }},
     {"help", 'h', "", "show this help and exit",
      [](Outcome& o, std::string_view) -> std::string {
          o.action = Action::ShowHelp;
@@ -190,7 +195,7 @@ std::string helpText(std::string_view program)
     if (program.empty())
         program = "zvonkushka";
     std::string text;
-    text += "Usage: " + std::string(program) + " [--data DIR] [Qt options]\n";
+    text += "Usage: " + std::string(program) + " [--data DIR] [--plain-keys] [Qt options]\n";
     text += "       " + std::string(program) + " --help | --version\n\n";
     text += "A full-screen on-screen piano for children, played with the mouse alone.\n"
             "The \"X\" button at the top right closes it.\n\n";

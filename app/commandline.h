@@ -26,6 +26,8 @@ enum class Action {
 // What our options ask for; a new option adds its field here.
 struct Settings {
     std::optional<std::string> dataDir;
+    // Light the keys with the notes of a playing song.
+    bool lightKeys = true;
 };
 
 struct Outcome {

@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop() : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs});
+    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});
     dialogs.setOwner(&form);
 
     CloseOnSignals closeOnSignals;

@@ -139,6 +139,24 @@ private slots:
         }
     }
 
+    void plainKeysTurnsTheLightsOff_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("lightKeys");
+        QTest::newRow("no options") << QStringList{} << true;
+        QTest::newRow("--plain-keys") << QStringList{"--plain-keys"} << false;
+        QTest::newRow("with --data") << QStringList{"--data", "/srv", "--plain-keys"} << false;
+    }
+    void plainKeysTurnsTheLightsOff()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, lightKeys);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QCOMPARE(outcome.settings.lightKeys, lightKeys);
+        QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
+    }
+
     void emptyArgumentList()
     {
         const cli::Outcome outcome = cli::parse(std::vector<std::string_view>{});
