@@ -2,9 +2,9 @@
 # The piano started before the sound server, as an automatic login may
 # start it. With the server 3 s late: the window comes up without a message
 # box, none appears later, and key 13 sounds once the server is there. With
-# no server for good: one message box 10 s after the start, none before and
-# no second one; when a server then appears, key 13 sounds without anyone
-# pressing the stop button.
+# no server for good (on a machine without a sound card): one message box
+# 10 s after the start, none before and no second one; when a server then
+# appears, key 13 sounds without anyone pressing the stop button.
 # usage: sound_server_late.sh PROGRAM WAVPROBE DEMO_DIR
 BB_SOUND_SERVER=later
 source "$(dirname "$0")/lib.sh"
@@ -57,7 +57,13 @@ bb_log "late server: no message box $(since "$started") s after the start"
 bb_signal_program TERM
 bb_wait_exit 10
 
-# No server at all.
+# No server at all. Where the machine has a sound card, the piano plays it
+# after the wait instead of giving a message, and the test must not.
+if grep -q '^ *[0-9]' /proc/asound/cards 2>/dev/null; then
+    ((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
+    bb_log "PASS (a sound card is present: the case without any server is left out)"
+    exit 0
+fi
 bb_stop_sound_server TERM
 started=$(date +%s.%N)
 bb_start_program "$program" "$demo"
