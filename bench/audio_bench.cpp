@@ -233,6 +233,12 @@ int main(int argc, char** argv)
         allBusy = holdNote(midi, handle, *out, phaseSeconds, false);
     }
 
+    waitForPause(*out, 20);
+    // A long held note has died away before its release; the pause is timed
+    // after a short one, which still rings when it is let go.
+    midi.midiOutShortMsg(handle, noteMessage(true));
+    std::this_thread::sleep_for(1s);
+    midi.midiOutShortMsg(handle, noteMessage(false));
     const double pauseMs = waitForPause(*out, 20);
 
     const double cpu0 = bench::processCpuSeconds();
@@ -245,7 +251,7 @@ int main(int argc, char** argv)
     printPhase("note held, other core idle", idle);
     printPhase("note held, one core busy", busy);
     printPhase("note held, all cores busy", allBusy);
-    std::printf("stream paused %.0f ms after the note was released (%s)\n", pauseMs,
+    std::printf("stream paused %.0f ms after a 1 s note was released (%s)\n", pauseMs,
                 pauseMs >= 0 ? "ok" : "never paused");
     std::printf("stream reconnected %ld times during the run\n", out->reconnects());
     std::printf("CPU while silent: %.3f %% of a core over %.0f s (stream paused throughout: %s)\n", idleCpuPercent,
