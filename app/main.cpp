@@ -1,6 +1,7 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
 #include "mainwindow/dialogs.h"
+#include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
@@ -13,8 +14,10 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -22,6 +25,23 @@ bool haveDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
            || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// Qt draws the whole window at the zoom when its scale factor says so; it is
+// read once, when the application object is made, so it is set before.
+void applyZoom(const cli::Settings::Zoom& zoom)
+{
+    double factor = zoom.factor;
+    if (zoom.fit) {
+        const auto panel = std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel,
+                                             &formlayout::Control::role);
+        const std::optional<plat::ScreenSize> screen = plat::primaryScreenSize();
+        factor = screen ? cli::fitZoom(screen->width, screen->height, panel->width, panel->height) : 1.0;
+    }
+    // The zoom is the whole factor: the desktop's own scaling does not come on top.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
 }
 
 }  // namespace
@@ -65,6 +85,9 @@ int main(int argc, char** argv)
     // the window needs; XWayland does.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+
+    if (command.settings.zoom)
+        applyZoom(*command.settings.zoom);
 
     // Loading the SoundFont and reaching the sound server take about as long
     // as Qt's own start-up, so both go on at once.

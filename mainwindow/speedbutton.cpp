@@ -72,6 +72,14 @@ void SpeedButton::setLit(bool lit)
     }
 }
 
+void SpeedButton::setTouched(bool touched)
+{
+    if (touched != touched_) {
+        touched_ = touched;
+        update();
+    }
+}
+
 void SpeedButton::click()
 {
     emit clicked(this);
@@ -149,9 +157,9 @@ void SpeedButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
-    const bool sunken = pressedLook_ || down_;
+    const bool sunken = pressedLook_ || touched_ || down_;
     p.fillRect(r, bevel::kFace);
-    if (down_ && !pressedLook_)
+    if (down_ && !pressedLook_ && !touched_)
         p.fillRect(r.adjusted(2, 2, -2, -2), bevel::checkerBrush());
     bevel::drawButton(p, r, sunken);
     if (!picture_.isNull()) {

@@ -43,6 +43,10 @@ public:
     void setLit(bool lit);
     bool isLit() const { return lit_; }
 
+    // A key held by a finger looks pressed, as one held by the mouse.
+    void setTouched(bool touched);
+    bool isTouched() const { return touched_; }
+
 signals:
     void mousePressed(SpeedButton* sender, Qt::MouseButton button);
     void mouseReleased(SpeedButton* sender, Qt::MouseButton button);
@@ -70,5 +74,6 @@ private:
     Qt::MouseButtons held_;
     bool pressedLook_ = false;
     bool lit_ = false;
+    bool touched_ = false;
     bool darkPicture_ = false;  // a black key's
 };

@@ -4,6 +4,7 @@
 #include "mainwindow/bevel.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
+#include "mainwindow/keyboardtouch.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/pushbutton.h"
 #include "mainwindow/speedbutton.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScroller>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -126,6 +128,8 @@ void TForm1::buildControls()
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             memo->setTabChangesFocus(true);
+            // The help text scrolls with a finger, as a child expects of a touchscreen.
+            QScroller::grabGesture(memo->viewport(), QScroller::TouchGesture);
             w = memo;
             break;
         }
@@ -179,6 +183,10 @@ void TForm1::connectHandlers()
         connect(key, &SpeedButton::clicked, this,
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton8Click(s); }); });
     }
+    // A finger plays a key as the left mouse button does.
+    keyboardTouch_ = new KeyboardTouch(
+        c.keyboard, [this](SpeedButton* key) { runHandler([=, this] { SpeedButton8MouseDown(key, Qt::LeftButton); }); },
+        [this](SpeedButton* key) { runHandler([=, this] { SpeedButton8MouseUp(key, Qt::LeftButton); }); });
     connect(c.closeButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(c.helpButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(c.helpCloseButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button3Click(); }); });
@@ -380,8 +388,11 @@ void TForm1::Timer1Timer()
     // not the position after an earlier move of the same step.
     const int x = desktop->pointerPos().x;
     const int y = desktop->pointerPos().y;
-    const int w = width();
-    const int h = height();
+    // The pointer is read in the screen's pixels; the window's size is in
+    // its own, which differ from them when the window is scaled.
+    const qreal ratio = devicePixelRatioF();
+    const int w = qRound(width() * ratio);
+    const int h = qRound(height() * ratio);
     if (x < 0)
         desktop->movePointerRelative(-x, 0);
     if (y < 0)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class FormDialogs;
+class KeyboardTouch;
 class Panel;
 class PushButton;
 class QLabel;
@@ -79,6 +80,8 @@ public:
         return findChild<T*>(name);
     }
     const FormControls& controls() const { return controls_; }
+    // Fingers on the keyboard.
+    KeyboardTouch& keyboardTouch() const { return *keyboardTouch_; }
 
     // State that outlives a handler.
     std::string CurrentSong;                 // the song last started
@@ -154,6 +157,7 @@ private:
     Services services_;
     FormControls controls_;
     KeyLights keyLights_;
+    KeyboardTouch* keyboardTouch_ = nullptr;
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
     textfiles::HelpLoader* helpLoader_ = nullptr;
     QPixmap backgroundTile_;

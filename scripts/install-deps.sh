@@ -16,7 +16,7 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
-  libpulse-dev libx11-dev libxtst-dev
+  libpulse-dev libx11-dev libxtst-dev libxrandr-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then

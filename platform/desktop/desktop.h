@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,16 @@ public:
 // Gives nullptr when no server can be reached; the program then leaves the
 // desktop alone.
 std::unique_ptr<Desktop> openX11Desktop(const std::string& displayName = {});
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The primary monitor's size in pixels on an X server, asked before any
+// toolkit starts (the toolkit's scale must be chosen before it does); the
+// whole screen where no monitor is marked primary. Nothing when no server
+// can be reached.
+std::optional<ScreenSize> primaryScreenSize(const std::string& displayName = {});
 
 }  // namespace plat
