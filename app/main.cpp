@@ -1,5 +1,6 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
+#include "app/soundnotice.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
@@ -107,6 +108,14 @@ int main(int argc, char** argv)
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
     TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});
     dialogs.setOwner(&form);
+    // The keys open without a sound device; whether one takes the sound is
+    // known a few seconds later, and the user is told once if none does.
+    SoundNotice soundNotice(
+        [&synth]() -> std::optional<plat::MMResult> {
+            const std::optional<plat::Status> check = synth.soundCheck();
+            return check ? std::optional(check->code()) : std::nullopt;
+        },
+        dialogs, [&form] { form.runHandler([&form] { form.FormActivate(); }); });
 
     CloseOnSignals closeOnSignals;
     QObject::connect(&closeOnSignals, &CloseOnSignals::closeRequested, &form, &QWidget::close);

@@ -1,8 +1,9 @@
 // How the keyboard's sound reaches the audio server: the latency the server
 // reports for our stream, underruns while a note is held (with the other
-// core idle and busy), how soon the stream pauses after the note ends, and
-// what the process costs while nothing sounds.
-// usage: audio_bench [SECONDS_PER_PHASE]   (talks to $PULSE_SERVER)
+// core idle and busy) and the buffering the stream settled at, how soon the
+// stream pauses after the note ends, and what the process costs while
+// nothing sounds.
+// usage: audio_bench [SECONDS_PER_PHASE]   (default 60; talks to $PULSE_SERVER)
 #include "bench/benchstats.h"
 
 #include "platform/builtinsynth.h"
@@ -104,6 +105,8 @@ void printServerView()
 
 struct PhaseResult {
     bench::Summary latencyMs;
+    bench::Summary lastQuarterMs;  // once the buffer has settled
+    long long bufferUsec = 0;      // what the stream asked for at the end
     long underruns = 0;
     std::vector<double> underrunAtMs;  // when the count went up, from the note-on
     int unknownLatency = 0;
@@ -117,15 +120,18 @@ PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, cons
     midi.midiOutShortMsg(handle, noteMessage(true));
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
-    std::vector<double> samples;
+    std::vector<double> samples, lastQuarter;
     bool shown = !showServer;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(20ms);
         const long long usec = out.latencyUsec();
-        if (usec < 0)
+        if (usec < 0) {
             ++r.unknownLatency;
-        else
+        } else {
             samples.push_back(static_cast<double>(usec) / 1000.0);
+            if (bench::msSince(start) > seconds * 750)
+                lastQuarter.push_back(samples.back());
+        }
         if (const long now = out.underruns() - before; now > static_cast<long>(r.underrunAtMs.size()))
             r.underrunAtMs.insert(r.underrunAtMs.end(), static_cast<std::size_t>(now) - r.underrunAtMs.size(),
                                   bench::msSince(start));
@@ -135,8 +141,10 @@ PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, cons
         }
     }
     r.underruns = out.underruns() - before;
+    r.bufferUsec = out.bufferUsec();
     midi.midiOutShortMsg(handle, noteMessage(false));
     r.latencyMs = bench::summarize(samples);
+    r.lastQuarterMs = bench::summarize(lastQuarter);
     return r;
 }
 
@@ -145,6 +153,8 @@ void printPhase(const char* name, const PhaseResult& r)
     std::printf("%-26s latency min %6.2f  median %6.2f  max %6.2f ms (%zu samples, %d unknown)   underruns %ld\n",
                 name, r.latencyMs.min, r.latencyMs.median, r.latencyMs.max, r.latencyMs.count, r.unknownLatency,
                 r.underruns);
+    std::printf("%-26s settled at a %.1f ms buffer, latency median %.2f ms over the last quarter\n", "",
+                static_cast<double>(r.bufferUsec) / 1000.0, r.lastQuarterMs.median);
     if (r.underrunAtMs.empty())
         return;
     std::printf("%-26s underruns at (ms after note-on):", "");
@@ -169,7 +179,7 @@ double waitForPause(const plat::AudioOutput& out, double timeoutSeconds)
 
 int main(int argc, char** argv)
 {
-    const double phaseSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const double phaseSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::getenv("PULSE_SERVER"))
         std::printf("note: PULSE_SERVER is not set; using whatever server the client library finds\n");
@@ -180,14 +190,22 @@ int main(int argc, char** argv)
     const auto openStart = Clock::now();
     const plat::MMResult opened = midi.midiOutOpen(&handle, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
     const double openMs = bench::msSince(openStart);
-    plat::AudioOutput* out = synth.output();
+    plat::ServerOutput* out = synth.serverOutput();
     if (opened != plat::MM_OK || !out) {
         const plat::Status why = synth.open();
-        std::printf("audio_bench: no audio output: %s\n", why ? "no stream" : why.error().detail.c_str());
+        std::printf("audio_bench: no audio output: %s\n", why ? "no sound server expected" : why.error().detail.c_str());
+        return 1;
+    }
+    while (!out->connected() && bench::msSince(openStart) < 5000)
+        std::this_thread::sleep_for(1ms);
+    const double connectMs = bench::msSince(openStart);
+    if (!out->connected()) {
+        std::printf("audio_bench: no sound server took the stream within 5 s\n");
         return 1;
     }
     std::printf("output: %s\n", out->describe().c_str());
-    std::printf("first open (SoundFont + stream): %.1f ms\n", openMs);
+    std::printf("first open (SoundFont): %.1f ms; stream connected %.1f ms after the open began\n", openMs,
+                connectMs);
     const std::vector<int> cpus = allowedCpus();
     std::printf("cpus available: %zu; note held %.0f s per phase on channel %d\n", cpus.size(), phaseSeconds,
                 kKeyboardChannel + 1);
@@ -215,6 +233,12 @@ int main(int argc, char** argv)
         allBusy = holdNote(midi, handle, *out, phaseSeconds, false);
     }
 
+    waitForPause(*out, 20);
+    // A long held note has died away before its release; the pause is timed
+    // after a short one, which still rings when it is let go.
+    midi.midiOutShortMsg(handle, noteMessage(true));
+    std::this_thread::sleep_for(1s);
+    midi.midiOutShortMsg(handle, noteMessage(false));
     const double pauseMs = waitForPause(*out, 20);
 
     const double cpu0 = bench::processCpuSeconds();
@@ -227,14 +251,19 @@ int main(int argc, char** argv)
     printPhase("note held, other core idle", idle);
     printPhase("note held, one core busy", busy);
     printPhase("note held, all cores busy", allBusy);
-    std::printf("stream paused %.0f ms after the note was released (%s)\n", pauseMs,
+    std::printf("stream paused %.0f ms after a 1 s note was released (%s)\n", pauseMs,
                 pauseMs >= 0 ? "ok" : "never paused");
+    std::printf("stream reconnected %ld times during the run\n", out->reconnects());
     std::printf("CPU while silent: %.3f %% of a core over %.0f s (stream paused throughout: %s)\n", idleCpuPercent,
                 phaseSeconds, stillPaused ? "yes" : "no");
     std::printf("RESULT latency_median_ms=%.2f latency_max_ms=%.2f underruns_idle=%ld underruns_busy=%ld "
-                "underruns_allbusy=%ld pause_ms=%.0f idle_cpu_pct=%.3f\n",
+                "underruns_allbusy=%ld buffer_idle_ms=%.1f buffer_busy_ms=%.1f buffer_allbusy_ms=%.1f "
+                "settled_latency_idle_ms=%.2f settled_latency_busy_ms=%.2f pause_ms=%.0f idle_cpu_pct=%.3f "
+                "phase_s=%.0f\n",
                 idle.latencyMs.median, idle.latencyMs.max, idle.underruns, busy.underruns, allBusy.underruns,
-                pauseMs, idleCpuPercent);
+                static_cast<double>(idle.bufferUsec) / 1000.0, static_cast<double>(busy.bufferUsec) / 1000.0,
+                static_cast<double>(allBusy.bufferUsec) / 1000.0, idle.lastQuarterMs.median,
+                busy.lastQuarterMs.median, pauseMs, idleCpuPercent, phaseSeconds);
     midi.midiOutClose(handle);
     return 0;
 }

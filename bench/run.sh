@@ -47,7 +47,7 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 section() { printf '\n===== %s (load %s) =====\n' "$1" "$(load)"; }
 
 section "audio_bench"
-"$build/bench/audio_bench" 10 | tee "$out/audio.txt"
+"$build/bench/audio_bench" 60 | tee "$out/audio.txt"
 
 section "song_click_bench, live audio"
 QT_QPA_PLATFORM=offscreen "$build/bench/song_click_bench" "$demo" --rounds 20 | tee "$out/click_live.txt"
@@ -118,6 +118,23 @@ cpu_song=$(cpu_percent "$pid" 10)
 echo "CPU over 10 s of song: $cpu_song % ($(pactl list sink-inputs | awk '/Corked/ { print "corked " $2 }') at the end)"
 rss_song=$(status_kb "$pid" VmRSS) hwm_song=$(status_kb "$pid" VmHWM)
 echo "after the song: $(mem "$pid")"
+
+section "the sound server restarted under the program"
+bb_click 798 268
+sleep 2
+ours() { pactl list sink-inputs 2>/dev/null | grep -q 'application.name = "Zvonkushka"'; }
+bb_stop_sound_server TERM
+cpu_waiting=$(cpu_percent "$pid" 10)
+echo "CPU over 10 s without a server: $cpu_waiting %"
+bb_start_sound_server
+t0=$(now_ms)
+until ours; do
+    sleep 0.02
+    awk -v t0="$t0" -v t="$(now_ms)" 'BEGIN { exit !(t - t0 > 10000) }' && break
+done
+back_ms=$(awk -v t0="$t0" -v t="$(now_ms)" 'BEGIN { printf "%.0f", t - t0 }')
+ours || back_ms="never (10 s)"
+echo "stream back $back_ms ms after the restarted server answered"
 bb_stop_session >/dev/null 2>&1
 
 a=$out/audio.txt cl=$out/click_live.txt co=$out/click_offline.txt
@@ -127,13 +144,17 @@ printf '%-52s %-22s %s\n' "figure" "measured" "target"
 row() { printf '%-52s %-22s %s\n' "$1" "$2" "$3"; }
 row "output latency, median (server's view)" "$(result "$a" latency_median_ms) ms" "<= 10 ms"
 row "output latency, max" "$(result "$a" latency_max_ms) ms" "<= 10 ms"
-row "underruns, 10 s note, other core idle" "$(result "$a" underruns_idle)" "0"
-row "underruns, 10 s note, one core busy" "$(result "$a" underruns_busy)" "0"
-row "underruns, 10 s note, all cores busy" "$(result "$a" underruns_allbusy)" "(for reference)"
+row "underruns, 60 s note, other core idle" "$(result "$a" underruns_idle)" "0"
+row "underruns, 60 s note, one core busy" "$(result "$a" underruns_busy)" "0"
+row "underruns, 60 s note, all cores busy" "$(result "$a" underruns_allbusy)" "(for reference)"
+row "buffer settled at: idle / one busy / all busy" "$(result "$a" buffer_idle_ms) / $(result "$a" buffer_busy_ms) / $(result "$a" buffer_allbusy_ms) ms" "8 ms, raised to <= 20 ms"
+row "latency once settled: idle / one busy" "$(result "$a" settled_latency_idle_ms) / $(result "$a" settled_latency_busy_ms) ms" "<= 10 ms idle"
 row "stream paused after note release" "$(result "$a" pause_ms) ms" "(for reference)"
 row "CPU silent, audio_bench" "$(result "$a" idle_cpu_pct) %" "<= 1 %"
 row "CPU silent, program, 10 s" "$cpu_idle %" "<= 1 %"
 row "CPU while a song plays, program, 10 s" "$cpu_song %" "(for reference)"
+row "CPU waiting for a sound server, program, 10 s" "$cpu_waiting %" "<= 1 %"
+row "stream back after the server restarted" "$back_ms ms" "<= 3000 ms"
 row "window mapped after exec" "$shown_ms ms" "<= 300 ms"
 row "VmRSS / VmHWM after 3 s" "$(mb "$rss_start") / $(mb "$hwm_start")" "< 80 MB"
 row "VmRSS / VmHWM after keys" "$(mb "$rss_keys") / $(mb "$hwm_keys")" "< 80 MB"

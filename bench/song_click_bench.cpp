@@ -80,7 +80,7 @@ double renderUntilAudible(plat::SynthEngine& engine, double limitSeconds)
 double waitUntilSounding(const plat::BuiltinSynth& synth, Clock::time_point since, double limitMs)
 {
     for (;;) {
-        const bool running = synth.output() && !synth.output()->paused();
+        const bool running = synth.serverOutput() && !synth.serverOutput()->paused();
         if (synth.engine()->activeVoices() > 0 && running)
             return bench::msSince(since);
         if (bench::msSince(since) > limitMs)
@@ -147,7 +147,17 @@ int main(int argc, char** argv)
                     why ? "unknown" : why.error().detail.c_str());
         return 1;
     }
-    std::printf("mode: %s\n", offline ? "offline (rendered here)" : synth.output()->describe().c_str());
+    if (!offline) {
+        // The open succeeds with the synthesizer; the stream follows a moment later.
+        const auto waited = Clock::now();
+        while (!(synth.serverOutput() && synth.serverOutput()->connected()) && bench::msSince(waited) < 5000)
+            std::this_thread::sleep_for(1ms);
+        if (!synth.serverOutput() || !synth.serverOutput()->connected()) {
+            std::printf("song_click_bench: no sound server took the stream within 5 s\n");
+            return 1;
+        }
+    }
+    std::printf("mode: %s\n", offline ? "offline (rendered here)" : synth.serverOutput()->describe().c_str());
     std::printf("window made (SoundFont loaded, output opened) in %.1f ms\n", createMs);
 
     std::vector<SpeedButton*> buttons;

@@ -11,7 +11,8 @@ class KeyboardOutput {
 public:
     virtual ~KeyboardOutput() = default;
 
-    // Takes the output for the keyboard; MM_OK, or the code whose text
+    // Takes the output for the keyboard, its channel as a fresh synthesizer
+    // has it (a song may have borrowed it); MM_OK, or the code whose text
     // (MidiErrorText) tells the user what is missing.
     virtual plat::MMResult open() = 0;
     // Gives the output up, for a song; notes still held are ended.

@@ -1,10 +1,50 @@
 #include "midiout/midikeyboardoutput.h"
 
+#include <array>
+
 using plat::ShortMessage;
+
+namespace {
+
+struct Controller {
+    std::uint8_t number;
+    std::uint8_t value;
+};
+
+// The keyboard's channel as a fresh synthesizer has it. Songs may use this
+// channel too and end with it bent, detuned, muted or with the pedal down.
+// Reset All Controllers puts the wheels, pedals, expression and pressures
+// back, but by MIDI's rules leaves the bank, volume, pan, effect sends and
+// the registered parameters alone: those are set one by one.
+constexpr std::array<Controller, 22> kFreshChannel{{
+    {121, 0},                              // reset all controllers
+    {0, 0}, {32, 0},                       // bank select: the melodic bank
+    {7, 100}, {10, 64}, {11, 127},         // volume, pan, expression
+    {91, 40}, {93, 0},                     // reverb and chorus sends
+    {101, 0}, {100, 0}, {6, 2}, {38, 0},   // RPN 0, bend range: 2 semitones
+    {101, 0}, {100, 1}, {6, 64}, {38, 0},  // RPN 1, fine tuning: centre
+    {101, 0}, {100, 2}, {6, 64}, {38, 0},  // RPN 2, coarse tuning: centre
+    {101, 127}, {100, 127},                // no parameter selected: a stray data entry changes nothing
+}};
+
+constexpr std::uint8_t kBendCentreLsb = 0x00;
+constexpr std::uint8_t kBendCentreMsb = 0x40;
+
+}  // namespace
 
 plat::MMResult MidiKeyboardOutput::open()
 {
-    return OpenMidiOut(system_, &MidiOut, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
+    const plat::MMResult result = OpenMidiOut(system_, &MidiOut, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
+    if (result == plat::MM_OK)
+        resetChannel();
+    return result;
+}
+
+void MidiKeyboardOutput::resetChannel()
+{
+    for (const Controller& c : kFreshChannel)
+        SendMidiMessage(system_, MidiOut, ShortMessage::kControlChange, kKeyboardChannel, c.number, c.value);
+    SendMidiMessage(system_, MidiOut, ShortMessage::kPitchBend, kKeyboardChannel, kBendCentreLsb, kBendCentreMsb);
 }
 
 void MidiKeyboardOutput::release()

@@ -4,7 +4,9 @@
 #include "midiout/midiout.h"
 
 // The keyboard's output over a MIDI output handle of the platform, opened
-// on the system's default device and released again for every song.
+// on the system's default device and released again for every song. Each
+// open puts the keyboard's channel back to its defaults, whatever a song
+// left on it, before the window sets the instrument.
 class MidiKeyboardOutput final : public KeyboardOutput {
 public:
     static constexpr std::uint8_t kKeyboardChannel = 15;
@@ -25,5 +27,7 @@ public:
     MidiHandle MidiOut = 0;
 
 private:
+    void resetChannel();
+
     plat::MidiOutSystem& system_;
 };

@@ -18,8 +18,6 @@ public:
         settings_.reset();
     }
 
-    double preferredSampleRate() const override { return 48000.0; }
-
     Status start(SynthEngine& engine, int latencyUsec) override
     {
         settings_.reset(new_fluid_settings());
@@ -29,6 +27,10 @@ public:
         const int periodSize = 128;
         const int periods = std::max(2, static_cast<int>(engine.sampleRate() * latencyUsec / 1e6 / periodSize));
         fluid_settings_setstr(s, "audio.driver", "alsa");
+        // "default" goes through the system's mixing (dmix) or a sound
+        // server's plug-in, so other programs keep their sound; a hw device
+        // would hold the card alone.
+        fluid_settings_setstr(s, "audio.alsa.device", "default");
         fluid_settings_setnum(s, "synth.sample-rate", engine.sampleRate());
         fluid_settings_setint(s, "audio.period-size", periodSize);
         fluid_settings_setint(s, "audio.periods", periods);
@@ -42,9 +44,10 @@ public:
         return {};
     }
 
-    bool alive() const override { return driver_ != nullptr; }
+    bool connected() const override { return driver_ != nullptr; }
     std::string describe() const override { return describe_; }
     long long latencyUsec() const override { return latency_; }
+    long long bufferUsec() const override { return latency_; }
     long underruns() const override { return 0; }
     bool paused() const override { return false; }
 

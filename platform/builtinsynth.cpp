@@ -1,6 +1,35 @@
 #include "platform/builtinsynth.h"
 
+#include "platform/backoff.h"
+#include "platform/soundserver.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A server that is up answers within milliseconds; one that hangs must not
+// hold the window back.
+constexpr auto kFirstAnswerWait = 500ms;
+// What PipeWire and most sound cards run at, for an engine made before any
+// server answered.
+constexpr double kDefaultSampleRate = 48000.0;
+// While the card stands in for a server that did not answer, it is let go
+// after this much silence, so that a server starting late finds it free.
+constexpr auto kCardIdleRelease = 500ms;
+// While no device takes the audio, the engine is still rendered, into
+// nothing, in steps this long: a song goes on in time and notes played
+// meanwhile end, so nothing of that time is heard late when a device
+// returns.
+constexpr auto kSilentClockStep = 20ms;
+constexpr auto kSilentClockMostAtOnce = 200ms;
+constexpr int kSilentClockChunkFrames = 1024;
+
+}  // namespace
 
 BuiltinSynth::BuiltinSynth(BuiltinSynthOptions options) : options_(std::move(options)) {}
 
@@ -8,7 +37,17 @@ BuiltinSynth::~BuiltinSynth()
 {
     if (starter_.joinable())
         starter_.join();
-    output_.reset();
+    if (engine_)
+        engine_->setWakeHandler({});
+    {
+        std::lock_guard lock(superMutex_);
+        stopping_ = true;
+    }
+    superCv_.notify_all();
+    if (supervisor_.joinable())
+        supervisor_.join();
+    card_.reset();
+    server_.reset();
     engine_.reset();
 }
 
@@ -33,44 +72,49 @@ Status BuiltinSynth::open()
 
 Status BuiltinSynth::openLocked()
 {
-    if (options_.playAudio && output_ && output_->alive())
-        return {};
-    if (!options_.playAudio && engine_)
+    if (engine_)
         return {};
     if (!options_.playAudio)
         return startEngine();
-    return startAudio();
+
+    serverExpected_ = soundServerExpected(processEnvironment(), pathExists());
+    if (serverExpected_ && !server_) {
+        // A client library that cannot even run counts as no server.
+        Result<std::unique_ptr<ServerOutput>> made =
+            makePulseOutput(ServerOutputOptions{options_.clientName, options_.maxLatencyUsec, [this] { poke(); }});
+        if (made)
+            server_ = std::move(made).value();
+        else
+            serverExpected_ = false;
+    }
+    // The engine renders at the rate the server's sink runs at, so nothing
+    // resamples.
+    const double rate = server_ ? server_->serverRate(kFirstAnswerWait) : 0.0;
+    options_.synth.sampleRate = rate > 0 ? rate : kDefaultSampleRate;
+    if (Status started = startEngine(); !started) {
+        server_.reset();
+        return started;
+    }
+    engine_->setWakeHandler([this] { onWake(); });
+    if (server_) {
+        if (Status playing = server_->start(*engine_, options_.latencyUsec); !playing)
+            server_.reset();
+    }
+    startedAt_ = Clock::now();
+    supervisor_ = std::thread([this] { supervise(); });
+    return {};
 }
 
 Status BuiltinSynth::startEngine()
 {
     Result<std::unique_ptr<SynthEngine>> made = SynthEngine::create(options_.synth);
-    if (!made)
+    if (!made) {
+        engineFailed_ = true;
         return made.error();
+    }
+    engineFailed_ = false;
     engine_ = std::move(made).value();
     return {};
-}
-
-Status BuiltinSynth::startAudio()
-{
-    // A broken stream (the server restarted) is replaced by a new one.
-    output_.reset();
-    Result<std::unique_ptr<AudioOutput>> pulse = connectPulseOutput(options_.clientName);
-    std::unique_ptr<AudioOutput> out = pulse ? std::move(pulse).value() : makeAlsaOutput();
-
-    if (!engine_) {
-        // The engine renders at the rate the audio runs at, so nothing resamples.
-        options_.synth.sampleRate = out->preferredSampleRate();
-        if (Status started = startEngine(); !started)
-            return started;
-    }
-    Status playing = out->start(*engine_, options_.latencyUsec);
-    if (playing) {
-        output_ = std::move(out);
-        return {};
-    }
-    const std::string pulseWhy = pulse ? std::string("PulseAudio stream failed") : pulse.error().detail;
-    return fail(ErrorKind::NoAudio, pulseWhy + "; " + playing.error().detail);
 }
 
 void BuiltinSynth::send(ShortMessage message)
@@ -78,6 +122,134 @@ void BuiltinSynth::send(ShortMessage message)
     // The engine is never replaced once made, so no lock is needed to use it.
     if (SynthEngine* e = engine_.get())
         e->send(message);
+}
+
+std::optional<Status> BuiltinSynth::soundCheck() const
+{
+    if (!options_.playAudio)
+        return Status{};
+    switch (verdict_.load()) {
+    case Verdict::Sound:
+        return Status{};
+    case Verdict::Silent:
+        return Status(fail(ErrorKind::NoAudio, "no PulseAudio or PipeWire server answered within "
+                                                   + std::to_string(options_.serverWait.count() / 1000)
+                                                   + " s and no ALSA sound card could be opened"));
+    case Verdict::Pending:
+        break;
+    }
+    if (engineFailed_)
+        return Status{};
+    return std::nullopt;
+}
+
+void BuiltinSynth::onWake()
+{
+    if (server_)
+        server_->wake();
+    if (!server_ || !server_->connected())
+        poke();
+}
+
+void BuiltinSynth::poke()
+{
+    {
+        std::lock_guard lock(superMutex_);
+        poked_ = true;
+    }
+    superCv_.notify_one();
+}
+
+void BuiltinSynth::supervise()
+{
+    const Clock::time_point deadline = startedAt_ + options_.serverWait;
+    Clock::time_point serverSeenAt = startedAt_;
+    Backoff cardBackoff;
+    Clock::time_point cardTryAt = startedAt_;
+    bool cardTried = false;
+    Clock::time_point lastBusy = startedAt_;
+    bool clockRunning = false;
+    Clock::time_point clockAt = startedAt_;
+    std::vector<float> scratch(2 * kSilentClockChunkFrames);
+
+    std::unique_lock lock(superMutex_);
+    while (!stopping_) {
+        poked_ = false;
+        lock.unlock();
+
+        const Clock::time_point now = Clock::now();
+        const bool serverUp = server_ && server_->connected();
+        const bool busy = !engine_->isIdle();
+        if (busy)
+            lastBusy = now;
+        if (serverUp)
+            serverSeenAt = now;
+        // Where a server is expected, the card is left to it until it has
+        // not answered for the whole wait: it may be starting, or restarting.
+        const bool cardAllowed = !serverExpected_ || now >= serverSeenAt + options_.serverWait;
+
+        if (serverUp) {
+            card_.reset();
+            cardBackoff.reset();
+            cardTried = false;
+        } else if (cardAllowed && card_) {
+            if (serverExpected_ && !busy && now - lastBusy >= kCardIdleRelease)
+                card_.reset();
+        } else if (cardAllowed && (busy || !cardTried) && now >= cardTryAt) {
+            cardTried = true;
+            std::unique_ptr<AudioOutput> card = makeAlsaOutput();
+            if (card->start(*engine_, options_.latencyUsec)) {
+                card_ = std::move(card);
+                cardBackoff.reset();
+                lastBusy = now;
+            } else {
+                cardTryAt = now + cardBackoff.next();
+            }
+        }
+
+        const bool playing = serverUp || card_;
+        if (playing && verdict_ == Verdict::Pending)
+            verdict_ = Verdict::Sound;
+        else if (!playing && verdict_ == Verdict::Pending && now >= deadline)
+            verdict_ = Verdict::Silent;
+
+        if (!playing && busy) {
+            if (clockRunning) {
+                const auto elapsed = std::min<Clock::duration>(now - clockAt, kSilentClockMostAtOnce);
+                auto frames = static_cast<long>(std::chrono::duration<double>(elapsed).count() * engine_->sampleRate());
+                while (frames > 0) {
+                    const int n = static_cast<int>(std::min<long>(frames, kSilentClockChunkFrames));
+                    engine_->renderInterleaved(scratch.data(), n);
+                    frames -= n;
+                }
+            }
+            clockRunning = true;
+            clockAt = now;
+        } else {
+            clockRunning = false;
+        }
+
+        Clock::time_point wakeAt = Clock::time_point::max();
+        if (verdict_ == Verdict::Pending)
+            wakeAt = std::min(wakeAt, deadline);
+        if (!serverUp) {
+            if (busy && !cardAllowed)
+                wakeAt = std::min(wakeAt, serverSeenAt + options_.serverWait);
+            if (busy && cardAllowed && !card_)
+                wakeAt = std::min(wakeAt, cardTryAt);
+            if (card_ && serverExpected_)
+                wakeAt = std::min(wakeAt, now + kCardIdleRelease);
+            if (clockRunning)
+                wakeAt = std::min(wakeAt, now + kSilentClockStep);
+        }
+
+        lock.lock();
+        const auto woken = [this] { return stopping_ || poked_; };
+        if (wakeAt == Clock::time_point::max())
+            superCv_.wait(lock, woken);
+        else
+            superCv_.wait_until(lock, wakeAt, woken);
+    }
 }
 
 }  // namespace plat

@@ -39,7 +39,7 @@ std::string errorText(ErrorKind kind)
                + " is missing or unreadable. Install it with: sudo apt install fluid-soundfont-gm";
     case ErrorKind::NoAudio:
         return "No sound: no audio output could be opened (no PulseAudio or PipeWire server, no ALSA sound card). "
-               "Start the desktop's sound or plug in a sound card, then press the stop button.";
+               "Start the desktop's sound or plug in a sound card; the keys sound as soon as there is one.";
     case ErrorKind::SynthFailed:
         return "No sound: the built-in synthesizer could not be started (not enough memory?).";
     case ErrorKind::UnknownCommand:

@@ -76,8 +76,6 @@ void SynthEngine::send(ShortMessage message)
     const int chan = message.channel();
     const int d1 = message.data1 & 0x7F;
     const int d2 = message.data2 & 0x7F;
-    if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
-        wake();
     switch (message.kind()) {
     case ShortMessage::kNoteOff: fluid_synth_noteoff(synth, chan, d1); break;
     case ShortMessage::kNoteOn:
@@ -93,6 +91,9 @@ void SynthEngine::send(ShortMessage message)
     case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default: break;  // running status and system messages have no meaning here
     }
+    // After the message took effect: whoever is woken finds the voice there.
+    if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
+        wake();
 }
 
 void SynthEngine::allSoundsOff()

@@ -9,6 +9,8 @@
 #
 # Settings (environment):
 #   BB_ARTIFACTS  directory where screenshots and, on failure, logs are kept
+#   BB_SOUND_SERVER  "later": the session starts without PulseAudio, which
+#                 the test starts itself with bb_start_sound_server
 #   BB_DEADLINE   seconds after which the test gives up (default 100;
 #                 0 = never, for sessions used by hand)
 #   BB_LIFETIME   hard upper bound for every daemon, even if this shell is
@@ -32,6 +34,8 @@ bb__watchdog=""
 bb__prog_pid=""
 bb__rec_pid=""
 bb__rec_file=""
+bb__pulse_pid=""
+bb__pulse_runs=0
 bb__failed=0
 
 bb_log() { printf '[%s] %s\n' "$BB_NAME" "$*" >&2; }
@@ -146,17 +150,48 @@ bb_start_session() {
     export PULSE_CLIENTCONFIG=$bb__dir/client.conf
     export PULSE_SERVER=unix:$bb__dir/native
     unset PULSE_SINK PULSE_SOURCE
+    if [[ ${BB_SOUND_SERVER:-now} == later ]]; then
+        bb_log "session on $DISPLAY, audio at $PULSE_SERVER (no sound server yet)"
+        return 0
+    fi
+    bb_start_sound_server
+    bb_log "session on $DISPLAY, audio at $PULSE_SERVER"
+}
+
+# bb_start_sound_server: starts the session's PulseAudio (again) on the
+# session's socket and waits until it answers. With BB_SOUND_SERVER=later,
+# bb_start_session leaves this to the test.
+bb_start_sound_server() {
+    # Each run keeps a log of its own.
+    local log=pulseaudio
+    ((bb__pulse_runs++ > 0)) && log=pulseaudio-$bb__pulse_runs
     # -n: no default.pa, so only the modules named here are loaded; the null
     # sink at 48 kHz is the only (and so the default) output, its monitor is
     # what the tests record.
-    bb__spawn pulseaudio env -u DISPLAY pulseaudio -n --daemonize=no --system=false \
+    bb__spawn "$log" env -u DISPLAY pulseaudio -n --daemonize=no --system=false \
         --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes --log-target=stderr \
         -L "module-native-protocol-unix socket=$bb__dir/native auth-anonymous=1" \
         -L "module-null-sink sink_name=bbsink rate=$BB_RATE channels=2" \
         -L "module-always-sink"
-    bb__poll 20 bb__pulse_ready || bb_fail "PulseAudio did not start: $(tail -n 5 "$bb__dir/pulseaudio.log")"
+    bb__pulse_pid=${bb__pids[-1]}
+    bb__poll 20 bb__pulse_ready || bb_fail "PulseAudio did not start: $(tail -n 5 "$bb__dir/$log.log")"
     timeout 5 pactl set-default-sink bbsink || bb_fail "cannot make the null sink the default"
-    bb_log "session on $DISPLAY, audio at $PULSE_SERVER"
+}
+
+# bb_stop_sound_server [SIGNAL]: ends the session's PulseAudio with SIGNAL
+# (default TERM, as a restart by an update; KILL, as a crash) and waits
+# until it is gone. A recording in progress is stopped first.
+bb_stop_sound_server() {
+    local signal=${1:-TERM} daemon
+    [[ -n $bb__pulse_pid ]] || bb_fail "no sound server of the session is running"
+    bb_record_stop
+    # The daemon runs under the `timeout` that bounds its life.
+    daemon=$(pgrep -P "$bb__pulse_pid" -x pulseaudio 2>/dev/null)
+    [[ -n $daemon ]] || bb_fail "cannot find the session's PulseAudio under $bb__pulse_pid"
+    kill "-$signal" "$daemon" || bb_fail "cannot send $signal to PulseAudio"
+    bb__poll 10 bb__gone "$daemon" || bb_fail "PulseAudio did not end after $signal"
+    wait "$bb__pulse_pid" 2>/dev/null
+    bb__pulse_pid=""
 }
 
 bb__on_exit() {

@@ -2,6 +2,7 @@
 // seen through what the window sends to the MIDI output and shows.
 #include "tests/mainwindow/formfixture.h"
 #include "mainwindow/speedbutton.h"
+#include "tests/support/keyboardreset.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -13,6 +14,15 @@
 namespace {
 
 constexpr std::uint32_t program(int p) { return 0xCFu | (std::uint32_t(p & 0xFF) << 8); }
+
+// What the keyboard sends when it takes the output back and then chooses
+// `p`: its channel put back to the defaults first, then the program.
+std::vector<std::uint32_t> takeBackWith(int p)
+{
+    std::vector<std::uint32_t> messages = keyboardChannelReset();
+    messages.push_back(program(p));
+    return messages;
+}
 
 SpeedButton* button(TForm1& form, int number)
 {
@@ -121,14 +131,14 @@ private slots:
         QVERIFY(!button(form, 2)->isDown());
         QCOMPARE(f.port.opens, opens + 1);
         QCOMPARE(f.system.openHandles(), std::size_t(1));
-        QCOMPARE(f.port.sent, std::vector<std::uint32_t>{program(0)});
+        QCOMPARE(f.port.sent, takeBackWith(0));
         // The stop command leaves the song's name.
         QCOMPARE(form.CurrentSong, std::string("2.mid"));
         // Clicking the stop button again runs it all again.
         f.port.sent.clear();
         QTest::mouseClick(button(form, 7), Qt::LeftButton);
         QCOMPARE(f.port.opens, opens + 2);
-        QCOMPARE(f.port.sent, std::vector<std::uint32_t>{program(0)});
+        QCOMPARE(f.port.sent, takeBackWith(0));
         QCOMPARE(f.system.openHandles(), std::size_t(1));
     }
 
@@ -155,7 +165,7 @@ private slots:
         form.close();
         QCOMPARE(f.system.openHandles(), std::size_t(0));
         // The stop command reopened and sent program 0 before the release.
-        QCOMPARE(f.port.sent, std::vector<std::uint32_t>{program(0)});
+        QCOMPARE(f.port.sent, takeBackWith(0));
     }
 
     // ---- instruments ----
@@ -168,7 +178,10 @@ private slots:
         const int opens = f.port.opens;
         f.port.sent.clear();
         QTest::mouseClick(button(form, 48), Qt::LeftButton);  // instrument 5: program 73
-        QCOMPARE(f.port.sent, (std::vector<std::uint32_t>{program(0), program(73)}));
+        std::vector<std::uint32_t> expected = takeBackWith(0);
+        const std::vector<std::uint32_t> instrument = takeBackWith(73);
+        expected.insert(expected.end(), instrument.begin(), instrument.end());
+        QCOMPARE(f.port.sent, expected);
         QCOMPARE(f.port.opens, opens + 2);
         QCOMPARE(f.system.openHandles(), std::size_t(1));
         QVERIFY(button(form, 7)->isDown());
@@ -178,7 +191,7 @@ private slots:
         // The down instrument clicked again sends its program again.
         f.port.sent.clear();
         QTest::mouseClick(button(form, 48), Qt::LeftButton);
-        QCOMPARE(f.port.sent, (std::vector<std::uint32_t>{program(0), program(73)}));
+        QCOMPARE(f.port.sent, expected);
         QVERIFY(button(form, 48)->isDown());
     }
 

@@ -1,5 +1,7 @@
+#include "midiout/midikeyboardoutput.h"
 #include "midiout/midiout.h"
 #include "platform/midiapi.h"
+#include "tests/support/keyboardreset.h"
 #include "tests/support/recordingport.h"
 
 #include <QtTest>
@@ -71,6 +73,34 @@ private slots:
         // The held note 53 is ended; the already-ended 60 is not sent again.
         QCOMPARE(port.sent.size(), std::size_t(1));
         QCOMPARE(port.sent[0] & 0xFFFFu, 0x358Fu);
+    }
+
+    // Every take-back of the output puts the keyboard's channel back to its
+    // defaults before anything else goes out; a failed open sends nothing.
+    void keyboardOpenResetsItsChannelFirst()
+    {
+        RecordingPort port;
+        plat::MidiOutSystem system(port);
+        MidiKeyboardOutput keyboard(system);
+        QCOMPARE(keyboard.open(), plat::MM_OK);
+        keyboard.setProgram(24);
+        QCOMPARE(port.sent.back(), 0x000018CFu);
+        port.sent.pop_back();
+        QCOMPARE(port.sent, keyboardChannelReset());
+
+        keyboard.release();
+        port.sent.clear();
+        QCOMPARE(keyboard.open(), plat::MM_OK);
+        keyboard.noteOn(53, 90);
+        std::vector<std::uint32_t> expected = keyboardChannelReset();
+        expected.push_back(0x005A359Fu);
+        QCOMPARE(port.sent, expected);
+
+        keyboard.release();
+        port.sent.clear();
+        port.openResult = plat::MM_NO_AUDIO;
+        QCOMPARE(keyboard.open(), plat::MM_NO_AUDIO);
+        QVERIFY(port.sent.empty());
     }
 
     void failedOpenLeavesHandleAndReportsText()

@@ -1,5 +1,6 @@
 // Songs, the stop command and instruments on the real synthesizer and song
 // player, rendered offline.
+#include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
 #include "tests/support/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,23 @@ QByteArray lateNoteSong()
     const quint32 n = quint32(track.size());
     smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
     return smf + track;
+}
+
+// Channel messages as status (channel left out), data 1, data 2.
+using ChannelEvents = std::vector<std::array<int, 3>>;
+
+// A song on the keyboard's own channel (16) that plays a note and, before
+// it ends by itself, leaves the channel the way `tail` sets it.
+QByteArray keyboardChannelSong(const ChannelEvents& tail)
+{
+    constexpr int channel = 15;
+    smf::Track track;
+    track.program(0, channel, 0).noteOn(0, channel, 60);
+    for (const auto& [status, d1, d2] : tail)
+        track.raw(0, {std::uint8_t(status | channel), std::uint8_t(d1), std::uint8_t(d2)});
+    track.noteOff(smf::seconds(0.4), channel, 60).end(smf::seconds(0.1));
+    const smf::Bytes bytes = smf::file({track});
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 plat::BuiltinSynthOptions offline()
@@ -68,17 +88,21 @@ struct Rig {
         return m;
     }
     // Holds key 13 for a moment and returns the steady part of its sound.
-    std::vector<float> key13()
+    std::vector<float> key13(std::vector<float>* afterRelease = nullptr)
     {
         QTest::mousePress(button(15), Qt::LeftButton);
         auto sound = render(0.6);
         QTest::mouseRelease(button(15), Qt::LeftButton);
-        render(2.0);
+        auto tail = render(2.0);
+        if (afterRelease)
+            afterRelease->assign(tail.end() - tail.size() / 5, tail.end());
         return std::vector<float>(sound.begin() + sound.size() / 4, sound.end());
     }
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(ChannelEvents)
 
 class SongSoundTest : public QObject {
     Q_OBJECT
@@ -168,6 +192,65 @@ private slots:
         QTest::mouseClick(rig.button(7), Qt::LeftButton);
         const auto back = audio::magnitudeSpectrum(rig.key13(), 44100, &bin);
         QVERIFY(audio::spectralSimilarity(a, back) > 0.9);
+    }
+
+    // A song that used the keyboard's channel and ended by itself leaves
+    // nothing behind once the keyboard takes the output back: the key is in
+    // tune, as loud as ever and ends when it is let go.
+    void keyboardChannelIsCleanAfterASong_data()
+    {
+        using Events = ChannelEvents;
+        QTest::addColumn<Events>("tail");
+        QTest::addColumn<double>("songNote");  // what the song's note 60 became; -1: silent
+        QTest::addColumn<int>("takeBack");     // the button that ends the song
+        const Events bent{{0xE0, 0x7F, 0x7F}};
+        const Events wideBend{{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xE0, 0x7F, 0x7F}};
+        const Events coarse{{0xB0, 101, 0}, {0xB0, 100, 2}, {0xB0, 6, 76}};
+        const Events fine{{0xB0, 101, 0}, {0xB0, 100, 1}, {0xB0, 6, 127}, {0xB0, 38, 127}};
+        const Events muted{{0xB0, 7, 0}};
+        const Events noExpression{{0xB0, 11, 0}};
+        const Events pedal{{0xB0, 64, 127}};
+        Events everything = wideBend;
+        everything.insert(everything.end(), {{0xB0, 101, 0}, {0xB0, 100, 2}, {0xB0, 6, 40}, {0xB0, 7, 0}, {0xB0, 64, 127}});
+        QTest::newRow("bent up, stop") << bent << 62.0 << 7;
+        QTest::newRow("bend range 12 and bent up, stop") << wideBend << 72.0 << 7;
+        QTest::newRow("coarse tuning +12, stop") << coarse << 72.0 << 7;
+        QTest::newRow("fine tuning +1 semitone, stop") << fine << 61.0 << 7;
+        QTest::newRow("volume 0, stop") << muted << -1.0 << 7;
+        QTest::newRow("expression 0, stop") << noExpression << -1.0 << 7;
+        QTest::newRow("sustain pedal down, stop") << pedal << 60.0 << 7;
+        QTest::newRow("bent, detuned, muted and pedal down, stop") << everything << -1.0 << 7;
+        QTest::newRow("bent, detuned, muted and pedal down, instrument") << everything << -1.0 << 46;
+    }
+    void keyboardChannelIsCleanAfterASong()
+    {
+        QFETCH(ChannelEvents, tail);
+        QFETCH(double, songNote);
+        QFETCH(int, takeBack);
+        write("5.mid", keyboardChannelSong(tail));
+        Rig rig;
+        QTest::mouseClick(rig.button(5), Qt::LeftButton);
+        // The song itself sounds as its last messages say: its note 60 moved
+        // or silenced.
+        const auto song = rig.render(0.4);
+        const std::span<const float> settled(song.data() + song.size() / 2, song.size() / 2);
+        if (songNote < 0) {
+            QVERIFY2(audio::rms(settled) < 1e-4, qPrintable(QString("the song is not muted: rms %1").arg(audio::rms(settled))));
+        } else {
+            const double heard = audio::hzToNote(audio::fundamentalHz(settled, 44100));
+            QVERIFY2(std::fabs(heard - songNote) < 0.3, qPrintable(QString("the song plays note %1, want %2").arg(heard).arg(songNote)));
+        }
+        rig.render(1.1);
+        QVERIFY2(!rig.media.songPlaying(), "the song did not end by itself");
+        QTest::mouseClick(rig.button(takeBack), Qt::LeftButton);
+        std::vector<float> afterRelease;
+        const auto key = rig.key13(&afterRelease);
+        const double hz = audio::fundamentalHz(key, 44100);
+        QVERIFY2(audio::rms(key) > 0.005, qPrintable(QString("key 13 is silent: rms %1").arg(audio::rms(key))));
+        QVERIFY2(std::fabs(audio::hzToNote(hz) - 53) < 0.3,
+                 qPrintable(QString("key 13 sounds at %1 Hz, want %2 Hz").arg(hz).arg(audio::noteToHz(53))));
+        QVERIFY2(audio::rms(afterRelease) < 1e-3,
+                 qPrintable(QString("key 13 rings on after its release: rms %1").arg(audio::rms(afterRelease))));
     }
 };
 
