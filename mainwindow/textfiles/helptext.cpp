@@ -48,13 +48,60 @@ void joinLines(QString& text)
     text.truncate(w);
 }
 
+// The length of a UTF-8 sequence its lead byte announces; 1 for any other byte.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// A UTF-8 character the cut went through would spoil the strict decoding
+// and turn the whole text into Windows-1251; drop its first bytes. At most
+// three bytes go, so a Windows-1251 text loses no more than that.
+std::string_view withoutBrokenTail(std::string_view bytes)
+{
+    const std::size_t n = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[n - back]);
+        if ((b & 0xC0u) == 0x80u)
+            continue;  // a continuation byte: its lead is further back
+        return sequenceLength(b) > back ? bytes.substr(0, n - back) : bytes;
+    }
+    return bytes;
+}
+
 }  // namespace
+
+QString decodeHelpText(std::string_view bytes)
+{
+    QString text = decodeBytes(bytes);
+    joinLines(text);
+    return text;
+}
 
 QString decodeHelpText(const QByteArray& bytes)
 {
-    QString text = decodeBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    joinLines(text);
-    return text;
+    return decodeHelpText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QString helpCutNote()
+{
+    return QStringLiteral("… Текст помощи обрезан: файл больше %1 МБ.").arg(kMaxHelpBytes / (1024 * 1024));
+}
+
+QString decodeHelpHead(std::string_view bytes, bool cut)
+{
+    if (!cut)
+        return decodeHelpText(bytes);
+    QString text = decodeHelpText(withoutBrokenTail(bytes));
+    if (!text.isEmpty())
+        text += u'\n';
+    return text + helpCutNote();
 }
 
 }  // namespace textfiles
