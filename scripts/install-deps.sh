@@ -16,6 +16,8 @@ packages=(
 )
 if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox)
+  # libFuzzer: clang and its runtime libraries, which clang only recommends.
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (unit, widget, offline sound and black-box tests), the tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the song player's
-# tests under ThreadSanitizer. Black-box tests start their own X server,
+# AddressSanitizer and UndefinedBehaviorSanitizer, the song player's tests
+# under ThreadSanitizer, and the file readers' fuzz targets for 25 s each. Black-box tests start their own X server,
 # window manager and sound server, and stop them.
 #
 # --quick: only the normal build and its unit, widget and offline sound tests.
@@ -50,6 +50,9 @@ BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_com
   "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
 step "song player tests under the thread sanitizer"
 (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
+
+step "fuzzing the file readers (clang, libFuzzer, address and undefined behaviour)"
+"$root/scripts/fuzz.sh" 25 || status=1
 
 echo
 if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi
