@@ -209,6 +209,39 @@ private slots:
         QCOMPARE(text.count(u'\n'), count - 1);
         QVERIFY(text.endsWith(play()));
     }
+
+    // A help file longer than the cap: its head is shown, cut at a whole
+    // character, and the note follows as the last line.
+    void cutHead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("text");  // before the note's own line
+        const QByteArray privet = u"Привет"_s.toUtf8();
+        QTest::newRow("UTF-8, cut inside a letter") << privet + privet.left(3) << u"ПриветП"_s;
+        QTest::newRow("UTF-8, cut after a whole letter") << privet + privet.left(4) << u"ПриветПр"_s;
+        QTest::newRow("UTF-8 with BOM, cut inside a four-byte character")
+            << QByteArray("\xef\xbb\xbf") + privet + QByteArray("\xf0\x9f\x8e") << u"Привет"_s;
+        QTest::newRow("Windows-1251 loses no more than its last letters")
+            << helloCp1251() + "\r\n" + playCp1251().left(6) << hello() + u"\nСыгра"_s;
+        QTest::newRow("cut after a line end") << helloCp1251() + "\r\n" << hello();
+        QTest::newRow("cut between CR and LF") << helloCp1251() + "\r" << hello();
+        QTest::newRow("NUL bytes of a sparse file") << QByteArray("Help.\n") + QByteArray(10, '\0')
+                                                    << u"Help.\n"_s + QString(10, QChar(0));
+    }
+    void cutHead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, text);
+        QCOMPARE(textfiles::decodeHelpHead(view(head), true), text + u'\n' + textfiles::helpCutNote());
+        // A head that is the whole file is shown as it is.
+        QCOMPARE(textfiles::decodeHelpHead(view(head), false), textfiles::decodeHelpText(head));
+    }
+
+    void cutNoteSaysWhy()
+    {
+        QCOMPARE(textfiles::helpCutNote(), u"… Текст помощи обрезан: файл больше 4 МБ."_s);
+        QCOMPARE(textfiles::decodeHelpHead({}, true), textfiles::helpCutNote());
+    }
 };
 
 QTEST_APPLESS_MAIN(HelpTextTest)
