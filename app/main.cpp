@@ -55,10 +55,10 @@ int main(int argc, char** argv)
     plat::MediaSystem media(synth);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
+    plat::X11DesktopOptions desktopOptions;
+    desktopOptions.report = &barWatcher;
     const std::unique_ptr<plat::Desktop> desktop =
-        QGuiApplication::platformName() == QLatin1String("xcb")
-            ? plat::openX11Desktop(plat::X11DesktopOptions{.report = &barWatcher})
-            : nullptr;
+        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
     TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs});

@@ -47,7 +47,7 @@ void HelpLoader::load(const QString& path)
         return;
     }
     const std::vector<char>& bytes = head.value().bytes;
-    emit textLoaded(decodeHelpHead(std::string_view(bytes.data(), bytes.size()), head.value().cut));
+    emit textLoaded(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
 }
 
 void HelpLoader::loadInBackground(const QString& path)
@@ -62,7 +62,7 @@ void HelpLoader::loadInBackground(const QString& path)
             const std::vector<char>& bytes = head.value().bytes;
             document = new QTextDocument;
             document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-            document->setPlainText(decodeHelpHead(std::string_view(bytes.data(), bytes.size()), head.value().cut));
+            document->setPlainText(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
             document->moveToThread(this->thread());
         }
         QMetaObject::invokeMethod(

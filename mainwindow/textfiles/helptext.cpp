@@ -89,19 +89,49 @@ QString decodeHelpText(const QByteArray& bytes)
     return decodeHelpText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QString helpCutNote()
+QString helpCutNote(HelpCut why)
 {
-    return QStringLiteral("… Текст помощи обрезан: файл больше %1 МБ.").arg(kMaxHelpBytes / (1024 * 1024));
+    switch (why) {
+    case HelpCut::FileTooLarge:
+        return QStringLiteral("… Текст помощи обрезан: файл больше %1 МБ.").arg(kMaxHelpBytes / (1024 * 1024));
+    case HelpCut::TooManyLines:
+        return QStringLiteral("… Текст помощи обрезан: в нём больше %1 строк.").arg(kMaxHelpLines);
+    case HelpCut::None:
+        break;
+    }
+    return {};
 }
 
-QString decodeHelpHead(std::string_view bytes, bool cut)
+QString helpTextForPanel(std::string_view bytes, bool fileCut)
 {
-    if (!cut)
-        return decodeHelpText(bytes);
-    QString text = decodeHelpText(withoutBrokenTail(bytes));
-    if (!text.isEmpty())
-        text += u'\n';
-    return text + helpCutNote();
+    const QString text = decodeHelpText(fileCut ? withoutBrokenTail(bytes) : bytes);
+    QString shown;
+    shown.reserve(text.size() + text.size() / kMaxHelpLineChars + 1);
+    HelpCut cut = fileCut ? HelpCut::FileTooLarge : HelpCut::None;
+    qsizetype lines = 1;
+    qsizetype column = 0;
+    for (const QChar c : text) {
+        // Never between the two halves of a character beyond U+FFFF.
+        const bool lineEnds = c == u'\n' || (column >= kMaxHelpLineChars && !c.isLowSurrogate());
+        if (lineEnds) {
+            if (lines == kMaxHelpLines) {
+                cut = HelpCut::TooManyLines;
+                break;
+            }
+            shown += u'\n';
+            ++lines;
+            column = 0;
+            if (c == u'\n')
+                continue;
+        }
+        shown += c;
+        ++column;
+    }
+    if (cut == HelpCut::None)
+        return shown;
+    if (!shown.isEmpty())
+        shown += u'\n';
+    return shown + helpCutNote(cut);
 }
 
 }  // namespace textfiles

@@ -23,18 +23,29 @@ namespace textfiles {
 QString decodeHelpText(const QByteArray& bytes);
 QString decodeHelpText(std::string_view bytes);
 
-// The most of help.tx the panel shows. Far more than any help a person
-// reads, and small enough that the text, its layout in the panel and a
-// second copy being prepared in the background stay within tens of
-// megabytes: a 300 MB file must not cost the piano its memory.
+// What the panel shows of help.tx is bounded three ways, so that no file
+// costs the piano its memory or freezes the window while the text is laid
+// out (measured: a text box holding 500,000 short lines takes 260 MB, and
+// one line of 250,000 letters takes seconds to lay out):
+// - no more than kMaxHelpBytes of the file are read;
+// - a line longer than kMaxHelpLineChars characters goes on in the next
+//   line, which the text box's own wrapping makes hardly visible;
+// - no more than kMaxHelpLines lines are shown.
+// Far more than any help a person reads; a text cut by any of them ends with
+// a line saying so and why (helpCutNote).
 inline constexpr std::size_t kMaxHelpBytes = 4 * 1024 * 1024;
+inline constexpr qsizetype kMaxHelpLineChars = 1000;
+inline constexpr qsizetype kMaxHelpLines = 10000;
 
-// The line that ends a help text cut at kMaxHelpBytes, saying so and why.
-QString helpCutNote();
+enum class HelpCut { None, FileTooLarge, TooManyLines };
 
-// The first bytes of a help file as the panel shows them. When `cut` (the
-// file goes on past them) the text ends at the last whole character, and
-// the cut note follows as a line of its own.
-QString decodeHelpHead(std::string_view bytes, bool cut);
+// The line that ends a cut help text.
+QString helpCutNote(HelpCut why);
+
+// The first bytes of a help file as the panel shows them: decoded as
+// decodeHelpText does, long lines broken and the lines counted as above.
+// `fileCut`: the file goes on past these bytes; the text then ends at the
+// last whole character.
+QString helpTextForPanel(std::string_view bytes, bool fileCut);
 
 }  // namespace textfiles

@@ -107,7 +107,7 @@ private slots:
             wm.emplace(server.displayName());
             QVERIFY2(wm->error().isEmpty(), qPrintable(wm->error()));
         }
-        const DisplayPtr x = connect(server.displayName());
+        const DisplayPtr x = desktoptest::connect(server.displayName());
         QVERIFY(x);
         Dock ours = startDock(x.get(), server.displayName(), QStringLiteral("top"));
         Dock others = startDock(x.get(), server.displayName(), QStringLiteral("bottom"));
@@ -140,7 +140,7 @@ private slots:
     {
         XvfbServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        const DisplayPtr x = connect(server.displayName());
+        const DisplayPtr x = desktoptest::connect(server.displayName());
         QVERIFY(x);
         Dock dock = startDock(x.get(), server.displayName(), QStringLiteral("top"));
         QVERIFY(dock.window);

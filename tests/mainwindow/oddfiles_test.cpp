@@ -122,9 +122,14 @@ private slots:
         auto* memo = form.control<QPlainTextEdit>("Memo1");
         QTRY_COMPARE_WITH_TIMEOUT(memo->document()->firstBlock().text(), QString("First line of the help."), 60000);
         const QTextDocument& document = *memo->document();
-        QCOMPARE(document.lastBlock().text(), textfiles::helpCutNote());
-        QCOMPARE(document.characterCount() - 1,
-                 qsizetype(textfiles::kMaxHelpBytes) + 1 + textfiles::helpCutNote().size());
+        QCOMPARE(document.lastBlock().text(), textfiles::helpCutNote(textfiles::HelpCut::FileTooLarge));
+        // The first line, then the hole's NULs up to the read limit in lines
+        // of the most characters, then the note.
+        const qsizetype first = qsizetype(sizeof "First line of the help.\n") - 1;
+        const qsizetype nuls = qsizetype(textfiles::kMaxHelpBytes) - first;
+        const qsizetype nulLines = (nuls + textfiles::kMaxHelpLineChars - 1) / textfiles::kMaxHelpLineChars;
+        QCOMPARE(document.blockCount(), 1 + nulLines + 1);
+        QCOMPARE(document.findBlockByNumber(1).text(), QString(textfiles::kMaxHelpLineChars, QChar(0)));
         // Shown at its end too, so the long line is laid out.
         memo->moveCursor(QTextCursor::End);
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "tests/support/audioanalysis.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
+#include "platform/media/songscan.h"
 #include "platform/synthengine.h"
 
 #include <QtTest>
