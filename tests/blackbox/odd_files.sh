@@ -4,14 +4,17 @@
 #   the keys sound after the stop button;
 # - help.tx a FIFO or a symlink to /dev/zero: a help file that cannot be
 #   read, so the panel looks just as it does without help.tx, and no box;
-# - help.tx of 300 MB (sparse): memory stays under the cap, the panel shows
-#   the text's start and, at its end, the note that it was cut.
+# - help.tx of 300 MB (sparse): memory stays under the cap, and the panel
+#   shows text at its start and at its end, where the note is (the exact
+#   text and note are checked in the widget test oddfiles_test).
 # usage: odd_files.sh PROGRAM WAVPROBE DEMO_DIR
 source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3
 
-stop_x=798 stop_y=268
-key_x=418 key_y=522 key_hz=174.61   # key 13, piano after stop
+# A start-up that ends early leaves the main panel at its stored place, its
+# top-left at 0,24 instead of centred at 162,212 (1024x768).
+stop_x=636 stop_y=80
+key_x=256 key_y=334 key_hz=174.61   # key 13, piano after stop
 help_x=998 help_y=10
 memo_x=300 memo_y=200               # inside the help panel's text box
 # The text box's area, clear of its frame and scroll bar.
