@@ -3,6 +3,9 @@
 
 #include "mainwindow/textfiles/helptext.h"
 
+#include <QList>
+#include <QStringView>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
