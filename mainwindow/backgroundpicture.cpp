@@ -39,8 +39,10 @@ BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path
 {
     QImageReader reader(&device);
     reader.setAutoTransform(false);
-    // Headers that claim absurd sizes are refused by the reader itself too.
-    reader.setAllocationLimit(int(kMaxBackgroundPixels * 4 / (1024 * 1024)));
+    // Headers that claim absurd sizes are refused by the reader itself too;
+    // its limit is in whole MiB, rounded up so the largest picture passes.
+    constexpr qint64 mib = 1024 * 1024;
+    reader.setAllocationLimit(int((kMaxBackgroundPixels * 4 + mib - 1) / mib));
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxBackgroundPixels) {
         return failed(QStringLiteral("The picture %1 is too large: %2 x %3 pixels")

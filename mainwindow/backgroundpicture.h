@@ -14,9 +14,10 @@ struct BackgroundPicture {
 };
 
 // A picture larger than this is refused before it is decoded. A tile needs
-// no more than the screen, and 4096 x 4096 covers a 4K screen whole; the
-// decoded picture and the window's copy of it then stay within 64 MiB each.
-inline constexpr qint64 kMaxBackgroundPixels = 4096LL * 4096LL;
+// no more than the screen, and 3840 x 2400 covers a 4K screen whole; decoded
+// it takes 35 MiB, which with the largest help text keeps the piano under
+// 160 MB.
+inline constexpr qint64 kMaxBackgroundPixels = 3840LL * 2400LL;
 // A file larger than this is refused before it is read: the largest picture
 // allowed, stored uncompressed at 32 bits a pixel, with room for headers.
 inline constexpr qint64 kMaxBackgroundFileBytes = kMaxBackgroundPixels * 4 + 64 * 1024;

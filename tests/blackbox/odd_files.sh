@@ -4,9 +4,10 @@
 #   the keys sound after the stop button;
 # - help.tx a FIFO or a symlink to /dev/zero: a help file that cannot be
 #   read, so the panel looks just as it does without help.tx, and no box;
-# - help.tx of 300 MB (sparse): memory stays under the cap, and the panel
-#   shows text at its start and at its end, where the note is (the exact
-#   text and note are checked in the widget test oddfiles_test).
+# - help.tx of 300 MB (sparse) with the largest fon.bmp allowed: memory
+#   stays under the cap, and the panel shows text at its start and at its
+#   end, where the note is (the exact text and note are checked in the
+#   widget test oddfiles_test).
 # usage: odd_files.sh PROGRAM WAVPROBE DEMO_DIR
 source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3
@@ -101,10 +102,12 @@ for kind in fifo dev-zero; do
     bb_wait_exit 10
 done
 
-# 300 MB of help, all but its first line a hole.
+# 300 MB of help, all but its first line a hole, and the largest picture.
 bb_data_dir "$demo"
 printf 'Первая строка помощи.\n' >"$BB_DATA/help.tx"
 truncate -s 300M "$BB_DATA/help.tx"
+timeout 60 convert -size 3840x2400 gradient:white-gray -type TrueColor "BMP3:$BB_DATA/fon.bmp" ||
+    bb_fail "cannot make the largest background picture"
 bb_start_program "$program" "$BB_DATA"
 sleep 3   # the text is prepared in the background
 bb_click "$help_x" "$help_y"
@@ -118,10 +121,10 @@ sleep 1.5
 bb_screenshot "$(bb_artifacts)/help-huge-end.png"
 end_dark=$(dark_share "$(bb_artifacts)/help-huge-end.png")
 rss=$(vm VmRSS) hwm=$(vm VmHWM)
-bb_log "300 MB help.tx: text box dark at the start $start_dark, at the end $end_dark; VmRSS $rss MB, VmHWM $hwm MB"
+bb_log "300 MB help.tx, 3840 x 2400 fon.bmp: text box dark at the start $start_dark, at the end $end_dark; VmRSS $rss MB, VmHWM $hwm MB"
 check "300 MB help.tx: no text at the start of the help panel ($start_dark dark)" "$start_dark > 0.001"
 check "300 MB help.tx: no note at the end of the help panel ($end_dark dark)" "$end_dark > 0.001"
-check "300 MB help.tx: the program's memory peaked at $hwm MB, want below $max_rss_mb MB" "$hwm < $max_rss_mb"
+check "300 MB help.tx, 3840 x 2400 fon.bmp: the program's memory peaked at $hwm MB, want below $max_rss_mb MB" "$hwm < $max_rss_mb"
 bb_assert_no_dialog
 bb_signal_program TERM
 bb_wait_exit 10
