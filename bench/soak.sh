@@ -7,6 +7,11 @@
 # prints the program's resident memory, open descriptors and threads; at the
 # end, after the stop button, it checks that the output is silent and the
 # sound stream paused. It prints figures and judges only those last two.
+#
+# Before the measured clicks a warm-up plays every key with every instrument
+# and starts every song: the synthesizer loads an instrument's samples when
+# a note first needs them, so memory grows until each has been heard once.
+# Growth after the warm-up is what a long day adds.
 set -u
 if (($# < 1)); then
     echo "usage: $0 BUILD_DIR [CLICKS] [SEED]" >&2
@@ -72,19 +77,49 @@ random_action() {
 }
 
 report() {
-    printf '%7d clicks %7.0f s   RSS %6s MB   HWM %6s MB   fds %3s   threads %3s\n' "$done_clicks" \
-        "$(awk -v s="$start" -v n="$EPOCHREALTIME" 'BEGIN { print n - s }')" \
-        "$(mb "$(status_kb VmRSS)")" "$(mb "$(status_kb VmHWM)")" "$(fds)" "$(status_kb Threads)"
+    printf '%7d clicks %5.0f s   RSS %6s MB (heap %6s, files %5s)   HWM %6s MB   fds %3s   threads %3s\n' \
+        "$done_clicks" "$(awk -v s="$start" -v n="$EPOCHREALTIME" 'BEGIN { print n - s }')" \
+        "$(mb "$(status_kb VmRSS)")" "$(mb "$(status_kb RssAnon)")" "$(mb "$(status_kb RssFile)")" \
+        "$(mb "$(status_kb VmHWM)")" "$(fds)" "$(status_kb Threads)"
+}
+
+# Every key with every instrument, then every song for a moment.
+warm_up() {
+    local instrument i x
+    for ((instrument = 1; instrument <= 12; instrument++)); do
+        words=()
+        click_words "$(instrument_x "$instrument")" "$instrument_y"
+        for ((i = 0; i < 21; i++)); do
+            x=$((194 + 32 * i))
+            click_words "$x" 522 1 0.05
+            # A black key follows F, G, A, C and D.
+            case $((i % 7)) in 0 | 1 | 2 | 4 | 5) ((i < 20)) && click_words $((x + 16)) 450 1 0.05 ;; esac
+        done
+        timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
+    done
+    for ((i = 1; i <= 6; i++)); do
+        words=()
+        click_words "$(song_x "$i")" "$song_y"
+        words+=(sleep 2)
+        timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
+    done
+    words=()
+    click_words "$stop_x" "$song_y"
+    timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
 }
 
 done_clicks=0
 start=$EPOCHREALTIME
 every=500
-next_report=$every
 echo "soak: $clicks clicks, seed $seed, program $pid (load $(cut -d' ' -f1-3 /proc/loadavg))"
 report
 first_rss=$(status_kb VmRSS) first_fds=$(fds) first_threads=$(status_kb Threads)
-warm_rss=""
+warm_up
+echo "warm-up done ($done_clicks clicks)"
+report
+warm_rss=$(status_kb VmRSS)
+clicks=$((clicks + done_clicks))
+next_report=$((done_clicks + every))
 while ((done_clicks < clicks)); do
     words=()
     while ((${#words[@]} < 400 && done_clicks < clicks)); do random_action; done
@@ -93,7 +128,6 @@ while ((done_clicks < clicks)); do
     bb_assert_no_dialog
     if ((done_clicks >= next_report)); then
         report
-        [[ -z $warm_rss ]] && warm_rss=$(status_kb VmRSS)
         next_report=$((next_report + every))
     fi
 done
@@ -110,8 +144,8 @@ sleep 2
 bb_record_stop
 bb_probe "$recording" 0.2 1.5
 echo
-echo "RSS: $(mb "$first_rss") MB at start, $(mb "${warm_rss:-$first_rss}") MB after $every clicks, $(mb "$last_rss") MB at the end"
-echo "RSS growth after the first $every clicks: $(mb $((last_rss - ${warm_rss:-$first_rss}))) MB (target under 5 MB)"
+echo "RSS: $(mb "$first_rss") MB at start, $(mb "$warm_rss") MB after the warm-up, $(mb "$last_rss") MB at the end"
+echo "RSS growth over the random clicks: $(mb $((last_rss - warm_rss))) MB (target under 5 MB)"
 echo "descriptors: $first_fds at start, $last_fds at the end; threads: $first_threads at start, $last_threads at the end"
 echo "after the stop: $BB_PROBE; stream $stream"
 failures=()
