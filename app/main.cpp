@@ -1,4 +1,5 @@
 #include "app/closeonsignals.h"
+#include "app/commandline.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
@@ -28,14 +29,42 @@ bool haveDisplay()
 
 int main(int argc, char** argv)
 {
-    if (!haveDisplay()) {
+    const cli::Outcome command = cli::parse(argc, argv);
+    switch (command.action) {
+    case cli::Action::ShowHelp:
+        std::fputs(cli::helpText(argc > 0 ? argv[0] : "").c_str(), stdout);
+        return cli::kExitClosed;
+    case cli::Action::ShowVersion:
+        std::printf("%s\n", cli::versionText().c_str());
+        return cli::kExitClosed;
+    case cli::Action::Refuse:
+        std::fprintf(stderr, "zvonkushka: %s\n", command.error.c_str());
+        return cli::kExitUsage;
+    case cli::Action::Run:
+        break;
+    }
+    if (command.settings.dataDir) {
+        if (const auto error = cli::enterDataDir(*command.settings.dataDir)) {
+            std::fprintf(stderr, "zvonkushka: %s\n", error->c_str());
+            return cli::kExitUsage;
+        }
+    }
+    // QApplication sees only Qt's arguments. The kept positions only ever
+    // move towards the front, so argv is compacted in place.
+    argc = 0;
+    for (const int kept : command.qtArguments)
+        argv[argc++] = argv[kept];
+    argv[argc] = nullptr;
+
+    if (!command.displayChosen && !haveDisplay()) {
         std::fprintf(stderr,
                      "zvonkushka: there is no graphical display to show the piano on (DISPLAY is not set).\n"
                      "Start it from a desktop session, or under Xvfb.\n");
         return 1;
     }
-    // First of all, while this is the only thread: the watcher that shows
-    // the desktop's bars again should the program die without doing so.
+    // Before Qt or any thread starts, while this is the only thread: the
+    // watcher that shows the desktop's bars again should the program die
+    // without doing so.
     plat::BarWatcher barWatcher = plat::BarWatcher::start();
 
     // Wayland lets no program move the pointer, which keeping the pointer in
@@ -61,7 +90,7 @@ int main(int argc, char** argv)
         QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs});
+    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});
     dialogs.setOwner(&form);
 
     CloseOnSignals closeOnSignals;

@@ -52,6 +52,8 @@ void SpeedButton::setPicture(const QImage& picture)
             if (line[x] == transparent)
                 line[x] = qRgba(0, 0, 0, 0);
     }
+    const QRgb middle = img.pixel(img.width() / 2, img.height() * 3 / 4);
+    darkPicture_ = qAlpha(middle) > 0 && qGray(middle) < 128;
     picture_ = QPixmap::fromImage(img);
     update();
 }
@@ -60,6 +62,14 @@ void SpeedButton::setMargin(int margin)
 {
     margin_ = margin;
     update();
+}
+
+void SpeedButton::setLit(bool lit)
+{
+    if (lit != lit_) {
+        lit_ = lit;
+        update();
+    }
 }
 
 void SpeedButton::click()
@@ -144,11 +154,22 @@ void SpeedButton::paintEvent(QPaintEvent*)
     if (down_ && !pressedLook_)
         p.fillRect(r.adjusted(2, 2, -2, -2), bevel::checkerBrush());
     bevel::drawButton(p, r, sunken);
-    if (picture_.isNull())
-        return;
-    const int shift = sunken ? 1 : 0;
-    int x = margin_ >= 0 ? margin_ : (width() - picture_.width()) / 2;
-    int y = (height() - picture_.height()) / 2;
-    p.setClipRect(r.adjusted(1, 1, -1, -1));
-    p.drawPixmap(x + shift, y + shift, picture_);
+    if (!picture_.isNull()) {
+        const int shift = sunken ? 1 : 0;
+        int x = margin_ >= 0 ? margin_ : (width() - picture_.width()) / 2;
+        int y = (height() - picture_.height()) / 2;
+        p.setClipRect(r.adjusted(1, 1, -1, -1));
+        p.drawPixmap(x + shift, y + shift, picture_);
+    }
+    if (lit_)
+        paintLight(p);
+}
+
+void SpeedButton::paintLight(QPainter& p)
+{
+    // Warm yellow over a light key, a light amber over a dark one: both far
+    // from the key at rest and from the grey of a pressed button.
+    const QColor light = darkPicture_ ? QColor(255, 205, 110, 215) : QColor(255, 196, 32, 190);
+    p.setClipping(false);
+    p.fillRect(rect().adjusted(3, 3, -3, -3), light);
 }

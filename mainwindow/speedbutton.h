@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
@@ -37,6 +38,11 @@ public:
     // True while the button is drawn pressed (held with the pointer over it).
     bool isShownPressed() const { return pressedLook_; }
 
+    // A key lit by a playing song is drawn in a warm colour over its
+    // picture, whatever its pressed look.
+    void setLit(bool lit);
+    bool isLit() const { return lit_; }
+
 signals:
     void mousePressed(SpeedButton* sender, Qt::MouseButton button);
     void mouseReleased(SpeedButton* sender, Qt::MouseButton button);
@@ -54,6 +60,7 @@ private:
     // when a dialog or another window takes the mouse mid-press.
     void releaseHeld();
     void setPressedLook(bool pressed);
+    void paintLight(QPainter& p);
 
     int tag_ = 0;
     int group_ = 0;
@@ -62,4 +69,6 @@ private:
     QPixmap picture_;
     Qt::MouseButtons held_;
     bool pressedLook_ = false;
+    bool lit_ = false;
+    bool darkPicture_ = false;  // a black key's
 };

@@ -57,6 +57,10 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
+    lightsTimer = new QTimer(this);
+    lightsTimer->setObjectName("LightsTimer");
+    // Often enough that a light follows its note within a frame or two.
+    lightsTimer->setInterval(15);
 
     buildControls();
     helpLoader_ = new textfiles::HelpLoader(this);
@@ -189,6 +193,7 @@ void TForm1::connectHandlers()
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton44Click(s); }); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
+    connect(lightsTimer, &QTimer::timeout, this, [this] { runHandler([this] { ShowSongNotes(); }); });
 
     connect(helpLoader_, &textfiles::HelpLoader::textLoaded, this,
             [this](const QString& text) { controls_.helpText->setPlainText(text); });
@@ -249,6 +254,7 @@ void TForm1::FormActivate()
 void TForm1::FormClose()
 {
     RunStopCommand();
+    clearKeyLights();
     closing_ = true;
     ReleaseLiveOutput();
     ShowTaskbar();
@@ -285,13 +291,16 @@ void TForm1::SpeedButton1Click(SpeedButton* sender)
 {
     ReleaseLiveOutput();
     services_.songs->stop(CurrentSong);
+    clearKeyLights();
     CurrentSong = songs::SongFileName(sender->tag());
     services_.songs->play(CurrentSong);
+    startKeyLights();
 }
 
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
     services_.songs->stop(CurrentSong);
+    clearKeyLights();
     ReleaseLiveOutput();
     OpenLiveOutput();
     SetProgram(0);
@@ -381,6 +390,42 @@ void TForm1::Timer1Timer()
         desktop->movePointerRelative(w - 1 - x, 0);
     if (y > h - 1)
         desktop->movePointerRelative(0, h - 1 - y);
+}
+
+// ---- keys lit by the song ----
+
+void TForm1::startKeyLights()
+{
+    if (services_.lightKeys)
+        lightsTimer->start();
+}
+
+void TForm1::clearKeyLights()
+{
+    lightsTimer->stop();
+    songNotes_.clear();
+    // Whatever is still queued belongs to the song just ended.
+    services_.songs->takeNotes(songNotes_);
+    songNotes_.clear();
+    for (int tag : keyLights_.clear())
+        controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(false);
+}
+
+void TForm1::ShowSongNotes()
+{
+    songNotes_.clear();
+    if (!services_.songs->takeNotes(songNotes_)) {
+        // Some notes were lost: start again from dark rather than leave a
+        // key lit for ever.
+        for (int tag : keyLights_.clear())
+            controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(false);
+    }
+    for (const SongNote& note : songNotes_) {
+        if (const int tag = keyLights_.apply(note))
+            controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(keyLights_.lit(tag));
+    }
+    if (!services_.songs->playing())
+        clearKeyLights();
 }
 
 // ---- background and placement ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/keylights.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
 #include "songs/songport.h"
@@ -64,6 +65,8 @@ public:
         // Where the keys and instruments sound, and the songs play. Required.
         KeyboardOutput* keyboard = nullptr;
         SongPort* songs = nullptr;
+        // Light the keys with the notes of a playing song.
+        bool lightKeys = true;
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -81,6 +84,8 @@ public:
     std::string CurrentSong;                 // the song last started
     std::vector<plat::BarWindow> TrayWindow;  // the desktop's bars
     QTimer* Timer1 = nullptr;                 // the pointer guard's tick
+    // Runs while a song plays and lights are wanted; shows the song's notes.
+    QTimer* lightsTimer = nullptr;
 
     // Start-up, activation, shutdown.
     void FormCreate();
@@ -101,6 +106,10 @@ public:
 
     // Keeps the pointer inside the window.
     void Timer1Timer();
+
+    // Lights the keys of the notes the song started since the last call and
+    // puts out those it ended; all of them once the song is over.
+    void ShowSongNotes();
 
     // The keyboard.
     void SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton button);
@@ -139,9 +148,13 @@ private:
     void appendHelpNotFound();
     void RunStopCommand();
     void showMessage(const QString& text);
+    void startKeyLights();
+    void clearKeyLights();
 
     Services services_;
     FormControls controls_;
+    KeyLights keyLights_;
+    std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
     textfiles::HelpLoader* helpLoader_ = nullptr;
     QPixmap backgroundTile_;
     bool activatedOnce_ = false;

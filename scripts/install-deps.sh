@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the piano needs: "run" for building and
-# playing it, "test" for that plus what the tests drive it with.
+# playing it, "package" for that plus what building its Debian package
+# takes, "test" for all of that plus what the tests drive and check it with.
 set -euo pipefail
 
 what=${1:-run}
+case "$what" in
+  run | package | test) ;;
+  *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev
@@ -14,10 +19,17 @@ packages=(
   libpulse-dev libx11-dev libxtst-dev
   fonts-dejavu-core
 )
+if [ "$what" != run ]; then
+  # dpkg-shlibdeps and dpkg-buildflags; CPack finds the program's libraries with file.
+  packages+=(dpkg-dev file)
+fi
 if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.
   packages+=(clang libclang-rt-dev)
+  # Checking the package: its menu entry, its AppStream data, Debian's rules
+  # and its manual page.
+  packages+=(desktop-file-utils appstream lintian man-db)
 fi
 
 missing=()

@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test: the normal build
 # (unit, widget, offline sound and black-box tests), the tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the song player's tests
-# under ThreadSanitizer, and the file readers' fuzz targets for 25 s each. Black-box tests start their own X server,
-# window manager and sound server, and stop them.
+# under ThreadSanitizer, the Debian package with the program it installs,
+# and the file readers' fuzz targets for 25 s each. Black-box tests start
+# their own X server, window manager and sound server, and stop them.
 #
 # --quick: only the normal build and its unit, widget and offline sound tests.
 set -euo pipefail
@@ -50,6 +51,20 @@ BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_com
   "$root/scripts/build.sh" "$root/build-tsan" -DZV_TSAN=ON -DZV_BLACKBOX=OFF
 step "song player tests under the thread sanitizer"
 (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
+
+step "Debian package: build, contents, validators, the installed program"
+# Its own Release tree (build-package); the key test measures the sound with
+# the normal build's wavprobe.
+if package_out=$("$root/scripts/package.sh"); then
+  printf '%s\n' "$package_out"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-package/CMakeCache.txt")
+  BB_ARTIFACTS="$root/build-package/artifacts" \
+    "$root/tests/package/package_test.sh" "$(tail -n 1 <<<"$package_out")" "$version" \
+    "$root/build/tests/support/wavprobe" || status=1
+else
+  printf '%s\n' "$package_out"
+  status=1
+fi
 
 step "fuzzing the file readers (clang, libFuzzer, address and undefined behaviour)"
 "$root/scripts/fuzz.sh" 25 || status=1

@@ -20,3 +20,17 @@ void MediaSongs::stop(const std::string& song)
 {
     media_.mciSendString(("stop " + song).c_str(), nullptr, 0, 0);
 }
+
+bool MediaSongs::playing() const
+{
+    return media_.songPlaying();
+}
+
+bool MediaSongs::takeNotes(std::vector<SongNote>& out)
+{
+    taken_.clear();
+    const bool complete = media_.takeNoteEvents(taken_);
+    for (const plat::NoteEvent& e : taken_)
+        out.push_back({e.channel, e.key, e.on});
+    return complete;
+}

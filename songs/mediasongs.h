@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/noteevents.h"
 #include "songs/songport.h"
 
 namespace plat {
@@ -13,7 +14,10 @@ public:
     explicit MediaSongs(plat::MediaSystem& media) : media_(media) {}
     void play(const std::string& song) override;
     void stop(const std::string& song) override;
+    bool playing() const override;
+    bool takeNotes(std::vector<SongNote>& out) override;
 
 private:
     plat::MediaSystem& media_;
+    std::vector<plat::NoteEvent> taken_;  // kept to spare an allocation per call
 };

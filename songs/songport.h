@@ -1,6 +1,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// A note of the playing song starting or ending.
+struct SongNote {
+    int channel = 0;  // 0-15
+    int key = 0;      // MIDI note number
+    bool on = false;
+    friend bool operator==(const SongNote&, const SongNote&) = default;
+};
 
 // What the window starts and stops its songs through. Results are not
 // looked at: a song that cannot be played simply stays silent.
@@ -9,6 +18,12 @@ public:
     virtual ~SongPort() = default;
     virtual void play(const std::string& song) = 0;
     virtual void stop(const std::string& song) = 0;
+
+    // True from play until the song is stopped or has ended by itself.
+    virtual bool playing() const = 0;
+    // Appends the notes the song started and ended since the last call,
+    // oldest first. False when some were lost on the way.
+    virtual bool takeNotes(std::vector<SongNote>& out) = 0;
 };
 
 namespace songs {

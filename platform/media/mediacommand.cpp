@@ -7,6 +7,7 @@
 #include "platform/media/songplayer.h"
 #include "platform/media/songscan.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace plat {
@@ -59,8 +60,10 @@ Status MediaSystem::play(const std::string& name)
     std::uint64_t ticket = 0;
     {
         std::lock_guard lock(stateMutex_);
-        if (!player_)
+        if (!player_) {
             player_ = std::make_unique<SongPlayer>(*synth_.engine());
+            player_->watchNotes(&notes_);
+        }
         ticket = ++ticket_;
         name_ = name;
         pending_ = true;
@@ -116,6 +119,25 @@ bool MediaSystem::currentTicket(std::uint64_t ticket) const
 void MediaSystem::waitForPendingStart()
 {
     starter_->waitIdle();
+}
+
+bool MediaSystem::takeNoteEvents(std::vector<NoteEvent>& out)
+{
+    SongPlayer* player = nullptr;
+    {
+        std::lock_guard lock(stateMutex_);
+        player = player_.get();
+    }
+    // Taken before the id is read: a song started in between then only
+    // loses events of the song before it, never its own first notes.
+    const std::size_t first = out.size();
+    notes_.drain([&out](const NoteEvent& e) { out.push_back(e); });
+    const bool complete = !notes_.takeLoss();
+    const std::uint32_t current = player ? player->currentSongId() : 0;
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [current](const NoteEvent& e) { return current == 0 || e.song != current; }),
+              out.end());
+    return complete;
 }
 
 bool MediaSystem::songPlaying() const

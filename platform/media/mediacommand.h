@@ -3,10 +3,13 @@
 #include "platform/media/mediaresult.h"
 #include "platform/result.h"
 
+#include "platform/media/noteevents.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The media command call of the platform: "play NAME" starts the standard
 // MIDI file NAME of the working directory on the built-in synthesizer and
@@ -39,6 +42,11 @@ public:
     void waitForPendingStart();
     // True from a successful "play" until the song is stopped or has ended.
     bool songPlaying() const;
+    // Appends the notes the current song started and ended since the last
+    // call, oldest first; those of songs stopped since are left out. False
+    // when some were lost because nobody took them for too long. For one
+    // thread only; never holds up the audio.
+    bool takeNoteEvents(std::vector<NoteEvent>& out);
 
 private:
     struct Prepared;
@@ -54,6 +62,7 @@ private:
     std::string name_;           // of the song asked for last, empty after stop
     std::uint64_t ticket_ = 0;   // changed by every play and stop: a start it outdates is dropped
     bool pending_ = false;       // asked for and not started yet
+    NoteEventQueue notes_;                // before the player, which pushes to it
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
     std::unique_ptr<LatestJob> starter_;  // last: its job uses the rest
 };

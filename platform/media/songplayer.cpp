@@ -4,13 +4,17 @@
 
 #include <fluidsynth.h>
 
+#include <bitset>
+
 namespace plat {
 namespace {
 
 constexpr int kCcBankMsb = 0;
 constexpr int kCcSustain = 64;
 constexpr int kCcSostenuto = 66;
+constexpr int kCcAllSoundOff = 120;
 constexpr int kCcResetControllers = 121;
+constexpr int kCcAllNotesOff = 123;
 constexpr int kDrumChannel = 9;
 
 struct PlayerDeleter {
@@ -32,6 +36,28 @@ struct SongPlayer::Song {
     std::array<bool, kMidiChannels> channels{};
     std::int64_t endTick = 0;
     bool released = false;  // written by the audio thread, under the render lock
+    std::uint32_t id = 0;
+    NoteEventQueue* notes = nullptr;
+    // Notes started and not yet ended, so the song's end can end them for
+    // whoever watches; the audio thread's alone.
+    std::bitset<kMidiChannels * 128> sounding;
+
+    void noteChanged(int channel, int key, bool on)
+    {
+        const std::size_t slot = static_cast<std::size_t>(channel * 128 + key);
+        if (!on && !sounding.test(slot))
+            return;  // an end of a note never started (or already ended)
+        sounding.set(slot, on);
+        if (notes)
+            notes->push({id, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(key), on});
+    }
+    void endNotes(int channel)
+    {
+        for (int key = 0; key < 128; ++key) {
+            if (sounding.test(static_cast<std::size_t>(channel * 128 + key)))
+                noteChanged(channel, key, false);
+        }
+    }
 
     // Song events go to the synthesizer except system exclusive ones: a
     // General MIDI or GS reset in a file would reset the keyboard's channel
@@ -41,7 +67,17 @@ struct SongPlayer::Song {
         const int type = fluid_midi_event_get_type(event);
         if (type < 0x80 || type >= 0xF0)
             return FLUID_OK;
-        return fluid_synth_handle_midi_event(static_cast<Song*>(data)->synth, event);
+        auto* song = static_cast<Song*>(data);
+        const int channel = fluid_midi_event_get_channel(event);
+        if (type == 0x90 || type == 0x80) {
+            const bool on = type == 0x90 && fluid_midi_event_get_velocity(event) > 0;
+            song->noteChanged(channel, fluid_midi_event_get_key(event), on);
+        } else if (type == 0xB0) {
+            const int control = fluid_midi_event_get_control(event);
+            if (control == kCcAllNotesOff || control == kCcAllSoundOff)
+                song->endNotes(channel);
+        }
+        return fluid_synth_handle_midi_event(song->synth, event);
     }
 
     // Called by the player after the events of each tick. Once the last
@@ -58,6 +94,7 @@ struct SongPlayer::Song {
                 fluid_synth_cc(song->synth, ch, kCcSustain, 0);
                 fluid_synth_cc(song->synth, ch, kCcSostenuto, 0);
                 fluid_synth_all_notes_off(song->synth, ch);
+                song->endNotes(ch);
                 fluid_synth_bank_select(song->synth, ch, defaultBank(ch));
             }
         }
@@ -106,6 +143,8 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
         auto song = std::make_unique<Song>();
         song->synth = engine_.raw();
         song->endTick = plan.endTick;
+        song->id = ++lastSongId_;
+        song->notes = notes_;
         for (int ch = 0; ch < kMidiChannels; ++ch)
             song->channels[ch] = plan.channels[ch].used;
         song->player.reset(new_fluid_player(song->synth));
@@ -116,6 +155,7 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
         fluid_player_set_tick_callback(p, &Song::onTick, song.get());
         if (fluid_player_add_mem(p, file.data(), file.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK)
             return false;
+        currentSongId_.store(song->id, std::memory_order_release);
         song_ = std::move(song);
     }
     // Not under the render lock: a paused stream takes its own lock to resume,
@@ -133,6 +173,7 @@ void SongPlayer::stop()
             return;
         old = std::move(song_);
         old->player.reset();
+        currentSongId_.store(0, std::memory_order_release);
     }
     // Deleting a player leaves its notes hanging; cut them at once (a song
     // that ended may still ring out its last notes) and leave the channels as
@@ -145,6 +186,19 @@ void SongPlayer::stop()
         fluid_synth_cc(synth, ch, kCcResetControllers, 0);
         fluid_synth_bank_select(synth, ch, defaultBank(ch));
     }
+}
+
+void SongPlayer::watchNotes(NoteEventQueue* queue)
+{
+    auto lock = engine_.renderLock();
+    notes_ = queue;
+    if (song_)
+        song_->notes = queue;
+}
+
+std::uint32_t SongPlayer::currentSongId() const
+{
+    return currentSongId_.load(std::memory_order_acquire);
 }
 
 bool SongPlayer::playing() const

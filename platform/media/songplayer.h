@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/media/noteevents.h"
 #include "platform/media/songscan.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,6 +20,11 @@ class SongPlayer {
 public:
     // Registers as the engine's activity probe; the engine must outlive this.
     explicit SongPlayer(SynthEngine& engine);
+    // Every note a song starts or ends from now on is pushed here too, from
+    // the audio thread, tagged with the id of the start it belongs to.
+    void watchNotes(NoteEventQueue* queue);
+    // The id of the song playing or ringing out now; 0 when none.
+    std::uint32_t currentSongId() const;
     ~SongPlayer();
     SongPlayer(const SongPlayer&) = delete;
     SongPlayer& operator=(const SongPlayer&) = delete;
@@ -54,6 +61,10 @@ private:
 
     SynthEngine& engine_;
     std::unique_ptr<Song> song_;  // guarded by the engine's render lock
+    NoteEventQueue* notes_ = nullptr;  // guarded by the engine's render lock
+    std::uint32_t lastSongId_ = 0;     // guarded by the engine's render lock
+    // Read without the render lock, so the window never holds up the audio.
+    std::atomic<std::uint32_t> currentSongId_{0};
 };
 
 }  // namespace plat

@@ -226,11 +226,12 @@ bb__find_main_window() {
     return 1
 }
 
-# bb_launch_program BINARY [DATADIR]: runs the program in a fresh working
-# directory holding a copy of DATADIR, without waiting for anything. Sets
-# BB_WORKDIR, BB_PROGRAM_LOG and BB_PROGRAM_PID.
+# bb_launch_program BINARY [DATADIR [ARGS...]]: runs the program with ARGS
+# in a fresh working directory holding a copy of DATADIR, without waiting
+# for anything. Sets BB_WORKDIR, BB_PROGRAM_LOG and BB_PROGRAM_PID.
 bb_launch_program() {
     local binary=$1 data=${2:-}
+    shift $(($# < 2 ? $# : 2))
     [[ -x $binary ]] || bb_fail "no program at $binary"
     BB_WORKDIR=$(mktemp -d "$bb__dir/work/run.XXXXXX")
     if [[ -n $data ]]; then
@@ -239,7 +240,7 @@ bb_launch_program() {
     fi
     BB_PROGRAM_LOG=$bb__dir/program.log
     BB_WINDOW=""
-    (cd "$BB_WORKDIR" && exec "$binary") >"$BB_PROGRAM_LOG" 2>&1 &
+    (cd "$BB_WORKDIR" && exec "$binary" "$@") >"$BB_PROGRAM_LOG" 2>&1 &
     bb__prog_pid=$!
     BB_PROGRAM_PID=$bb__prog_pid
 }
@@ -262,8 +263,8 @@ bb_wait_window() {
     bb_log "program $bb__prog_pid runs in $BB_WORKDIR, window $BB_WINDOW"
 }
 
-# bb_start_program BINARY [DATADIR]: runs the program in a fresh working
-# directory holding a copy of DATADIR and waits for its window. Sets
+# bb_start_program BINARY [DATADIR [ARGS...]]: runs the program with ARGS in
+# a fresh working directory holding a copy of DATADIR and waits for its window. Sets
 # BB_WINDOW (the window id), BB_WORKDIR and BB_PROGRAM_LOG.
 bb_start_program() {
     bb_launch_program "$@"

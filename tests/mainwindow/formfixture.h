@@ -48,7 +48,8 @@ struct FormFixture {
     // Files are placed first, then the window is made, as at program start.
     TForm1& create()
     {
-        form = std::make_unique<TForm1>(TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs});
+        form = std::make_unique<TForm1>(
+            TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -61,5 +62,6 @@ struct FormFixture {
     RecordingSongs songs;
     RecordingDialogs dialogs;
     QSize screenSize;
+    bool lightKeys = true;
     std::unique_ptr<TForm1> form;
 };

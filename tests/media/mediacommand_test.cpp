@@ -63,6 +63,9 @@ private slots:
     void songThatEndsByItselfLeavesTheEngineIdle();
     void songIsOverWhileTheKeyboardStillSounds();
     void stopOfAnEndedSongCutsItsRingOut();
+    void noteEventsFollowTheSong_data();
+    void noteEventsFollowTheSong();
+    void noNoteEventsAfterStopOrFromTheSongBefore();
     void songInstrumentsAreSelectedBeforeItStarts();
     void stopLeavesTheSongChannelsReadyForTheKeyboard();
     void songCannotResetTheKeyboardChannel();
@@ -385,6 +388,90 @@ void MediaCommandTest::stopOfAnEndedSongCutsItsRingOut()
     QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
     // Once stopped, the name is forgotten.
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+namespace {
+
+// "on 0:60", "off 9:36": what the window is told, in order.
+QStringList takeNotes(MediaRig& rig, bool* complete = nullptr)
+{
+    std::vector<plat::NoteEvent> events;
+    const bool whole = rig.media().takeNoteEvents(events);
+    if (complete)
+        *complete = whole;
+    QStringList out;
+    for (const plat::NoteEvent& e : events)
+        out << QString("%1 %2:%3").arg(e.on ? "on" : "off").arg(e.channel).arg(e.key);
+    return out;
+}
+
+}  // namespace
+
+void MediaCommandTest::noteEventsFollowTheSong_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");
+    const auto bytes = [](const smf::Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); };
+    Track melody;
+    melody.program(0, 0, kFlute).noteOn(0, 0, 60).noteOn(0, 9, 36).noteOn(0, 1, 30);
+    melody.noteOff(smf::seconds(0.2), 0, 60).noteOff(0, 9, 36).noteOff(0, 1, 30);
+    melody.noteOn(0, 0, 64).noteOn(smf::seconds(0.1), 0, 64, 0).end();
+    QTest::newRow("in order, every channel, velocity 0 ends")
+        << bytes(smf::file({melody}))
+        << QStringList{"on 0:60", "on 9:36", "on 1:30", "off 0:60", "off 9:36", "off 1:30", "on 0:64", "off 0:64"};
+    Track stuck;
+    stuck.program(0, 2, kChurchOrgan).noteOn(0, 2, 55).noteOn(0, 2, 59).end(smf::seconds(0.3));
+    QTest::newRow("notes the song never ends end with it")
+        << bytes(smf::file({stuck})) << QStringList{"on 2:55", "on 2:59", "off 2:55", "off 2:59"};
+    Track allOff;
+    allOff.program(0, 3, kChurchOrgan).noteOn(0, 3, 50).noteOn(0, 3, 52).control(smf::seconds(0.1), 3, 123, 0);
+    allOff.noteOn(smf::seconds(0.1), 3, 54).noteOff(smf::seconds(0.1), 3, 54).end();
+    QTest::newRow("all notes off")
+        << bytes(smf::file({allOff})) << QStringList{"on 3:50", "on 3:52", "off 3:50", "off 3:52", "on 3:54", "off 3:54"};
+}
+
+void MediaCommandTest::noteEventsFollowTheSong()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::Bytes(file.begin(), file.end())));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    QStringList seen;
+    bool complete = true;
+    for (int i = 0; i < 100 && rig.media().songPlaying(); ++i) {
+        rig.render(0.02);
+        bool whole = false;
+        seen << takeNotes(rig, &whole);
+        complete = complete && whole;
+    }
+    QVERIFY(!rig.media().songPlaying());
+    seen << takeNotes(rig);
+    QCOMPARE(seen, expected);
+    QVERIFY(complete);
+}
+
+void MediaCommandTest::noNoteEventsAfterStopOrFromTheSongBefore()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track a, b;
+    a.program(0, 0, kFlute).noteOn(0, 0, 60).noteOff(smf::seconds(0.05), 0, 60).noteOn(0, 0, 62);
+    a.noteOff(smf::seconds(2.0), 0, 62).end();
+    b.program(0, 1, kFlute).noteOn(0, 1, 70).noteOff(smf::seconds(2.0), 1, 70).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({a})));
+    QVERIFY(rig.writeSong("2.mid", smf::file({b})));
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.2);
+    // The first song's notes, not yet taken, are gone once another starts.
+    QCOMPARE(rig.play("2.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.1);
+    QCOMPARE(takeNotes(rig), QStringList{"on 1:70"});
+    QCOMPARE(rig.send("stop 2.mid"), plat::MMResult{plat::MM_OK});
+    rig.render(0.3);
+    QCOMPARE(takeNotes(rig), QStringList{});
 }
 
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()

@@ -5,10 +5,30 @@
 #include <string>
 #include <vector>
 
-// Stands in for the song player and keeps the commands the window gave it.
+// Stands in for the song player: keeps the commands the window gave it, and
+// plays back the notes and the playing state a test scripts.
 class RecordingSongs : public SongPort {
 public:
-    void play(const std::string& song) override { commands.push_back("play " + song); }
-    void stop(const std::string& song) override { commands.push_back("stop " + song); }
+    void play(const std::string& song) override
+    {
+        commands.push_back("play " + song);
+        songPlaying = true;
+    }
+    void stop(const std::string& song) override
+    {
+        commands.push_back("stop " + song);
+        songPlaying = false;
+    }
+    bool playing() const override { return songPlaying; }
+    bool takeNotes(std::vector<SongNote>& out) override
+    {
+        out.insert(out.end(), notes.begin(), notes.end());
+        notes.clear();
+        return !lost;
+    }
+
     std::vector<std::string> commands;
+    bool songPlaying = false;
+    std::vector<SongNote> notes;  // handed over at the next takeNotes
+    bool lost = false;
 };

@@ -1,0 +1,243 @@
+#include "app/commandline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#ifndef ZV_VERSION
+#error "ZV_VERSION must be defined by the build (the project version)"
+#endif
+
+namespace cli {
+
+namespace {
+
+// One of our options. The table below is the single place an option is
+// declared: the parser and --help both read it.
+struct Option {
+    std::string_view name;       // the long name, used as --name
+    char shortName;              // used as -c, or '\0'
+    std::string_view valueName;  // empty for an option without a value
+    std::string_view help;
+    // Records the option in the outcome; returns an error message, or an
+    // empty string when the value is acceptable.
+    std::string (*apply)(Outcome& outcome, std::string_view value);
+};
+
+constexpr Option kOptions[] = {
+    {"data", '\0', "DIR", "read the data files from DIR, not the working directory",
+     [](Outcome& o, std::string_view dir) -> std::string {
+         if (dir.empty())
+             return "--data needs a folder name";
+         o.settings.dataDir = std::string(dir);
+         return {};
+     }},
+    {"plain-keys", '\0', "", "do not light the keys with the notes of a playing song",
+     [](Outcome& o, std::string_view) -> std::string {
+         o.settings.lightKeys = false;
+         return {};
+     }},
+    {"help", 'h', "", "show this help and exit",
+     [](Outcome& o, std::string_view) -> std::string {
+         o.action = Action::ShowHelp;
+         return {};
+     }},
+    {"version", '\0', "", "show the program's name and version and exit",
+     [](Outcome& o, std::string_view) -> std::string {
+         o.action = Action::ShowVersion;
+         return {};
+     }},
+};
+
+// Options QApplication understands, which reach it unchanged. Qt takes them
+// with one dash or two. Listed rather than passed on blindly, so that a
+// mistyped option of ours is reported instead of silently ignored by Qt.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+    bool valueAfterEquals;  // also accepted as -name=VALUE
+};
+
+constexpr QtOption kQtOptions[] = {
+    {"platform", true, false},   {"platformpluginpath", true, false}, {"platformtheme", true, false},
+    {"plugin", true, false},     {"qwindowgeometry", true, false},    {"qwindowtitle", true, false},
+    {"qwindowicon", true, false}, {"session", true, false},           {"display", true, false},
+    {"geometry", true, false},   {"title", true, false},              {"name", true, false},
+    {"visual", true, false},     {"style", true, true},               {"stylesheet", true, true},
+    {"qmljsdebugger", false, true}, {"reverse", false, false},        {"widgetcount", false, false},
+    {"nograb", false, false},    {"dograb", false, false},            {"sync", false, false},
+};
+
+const Option* findOption(std::string_view name)
+{
+    const auto* it = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [name](const Option& o) { return o.name == name; });
+    return it == std::end(kOptions) ? nullptr : it;
+}
+
+const Option* findShortOption(char c)
+{
+    const auto* it = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [c](const Option& o) { return o.shortName != '\0' && o.shortName == c; });
+    return it == std::end(kOptions) ? nullptr : it;
+}
+
+const QtOption* findQtOption(std::string_view name)
+{
+    const auto* it = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                  [name](const QtOption& o) { return o.name == name; });
+    return it == std::end(kQtOptions) ? nullptr : it;
+}
+
+Outcome refuse(Outcome outcome, std::string message)
+{
+    outcome.action = Action::Refuse;
+    outcome.error = std::move(message);
+    return outcome;
+}
+
+std::string quoted(std::string_view s)
+{
+    std::string q(1, '"');
+    q.append(s).push_back('"');
+    return q;
+}
+
+// Splits "name=value" after the dashes; hasValue tells "name=" from "name".
+struct Token {
+    std::string_view name;
+    std::string_view value;
+    bool hasValue = false;
+};
+
+Token split(std::string_view withoutDashes)
+{
+    const auto eq = withoutDashes.find('=');
+    if (eq == std::string_view::npos)
+        return {withoutDashes, {}, false};
+    return {withoutDashes.substr(0, eq), withoutDashes.substr(eq + 1), true};
+}
+
+}  // namespace
+
+Outcome parse(std::span<const std::string_view> args)
+{
+    Outcome out;
+    if (args.empty())
+        return out;
+    out.qtArguments.push_back(0);
+    const int count = static_cast<int>(args.size());
+    for (int i = 1; i < count; ++i) {
+        const std::string_view arg = args[static_cast<std::size_t>(i)];
+        if (arg.size() < 2 || arg[0] != '-')
+            return refuse(out, "unexpected argument " + quoted(arg) + " (the piano takes options only)");
+
+        const bool twoDashes = arg.starts_with("--");
+        const Token token = split(arg.substr(twoDashes ? 2 : 1));
+        const Option* ours = nullptr;
+        if (twoDashes)
+            ours = findOption(token.name);
+        else if (arg.size() == 2)
+            ours = findShortOption(arg[1]);
+
+        if (ours) {
+            std::string_view value;
+            if (ours->valueName.empty()) {
+                if (token.hasValue)
+                    return refuse(out, "option --" + std::string(ours->name) + " takes no value");
+            } else if (token.hasValue) {
+                value = token.value;
+            } else if (i + 1 < count) {
+                value = args[static_cast<std::size_t>(++i)];
+            } else {
+                return refuse(out, "option --" + std::string(ours->name) + " needs a value: --"
+                                       + std::string(ours->name) + " " + std::string(ours->valueName));
+            }
+            if (std::string error = ours->apply(out, value); !error.empty())
+                return refuse(out, std::move(error));
+            // Help and version are answered at once, whatever follows.
+            if (out.action != Action::Run)
+                return out;
+            continue;
+        }
+
+        const QtOption* qt = findQtOption(token.name);
+        if (!qt)
+            return refuse(out, "unknown option " + quoted(arg) + "; see --help");
+        if (token.hasValue && !qt->valueAfterEquals)
+            return refuse(out, "Qt's option -" + std::string(qt->name) + " takes its value as the next argument");
+        out.qtArguments.push_back(i);
+        if (qt->name == "platform" || qt->name == "display")
+            out.displayChosen = true;
+        if (qt->takesValue && !token.hasValue) {
+            if (i + 1 >= count)
+                return refuse(out, "Qt's option " + std::string(arg) + " needs a value");
+            out.qtArguments.push_back(++i);
+        }
+    }
+    return out;
+}
+
+Outcome parse(int argc, const char* const* argv)
+{
+    std::vector<std::string_view> args;
+    args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i] ? argv[i] : "");
+    return parse(args);
+}
+
+std::string helpText(std::string_view program)
+{
+    if (const auto slash = program.rfind('/'); slash != std::string_view::npos)
+        program.remove_prefix(slash + 1);
+    if (program.empty())
+        program = "zvonkushka";
+    std::string text;
+    text += "Usage: " + std::string(program) + " [--data DIR] [--plain-keys] [Qt options]\n";
+    text += "       " + std::string(program) + " --help | --version\n\n";
+    text += "A full-screen on-screen piano for children, played with the mouse alone.\n"
+            "The \"X\" button at the top right closes it.\n\n";
+    text += "Data files, read from the working directory, or from DIR with --data:\n"
+            "  instr.ini     the instruments: twelve General MIDI program numbers 0-127,\n"
+            "                one a line, for instrument buttons 1 to 12 (read at start)\n"
+            "  fon.bmp       optional background picture, tiled over the window\n"
+            "                (read at start)\n"
+            "  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window\n"
+            "                becomes active, so it may be edited while the piano runs)\n"
+            "  1.mid..6.mid  the songs of the six song buttons, standard MIDI files\n"
+            "                (each read when its button is clicked)\n\n";
+    text += "Options:\n";
+    for (const Option& o : kOptions) {
+        std::string names = o.shortName != '\0' ? std::string{'-', o.shortName} + ", " : std::string("    ");
+        names.append("--").append(o.name);
+        if (!o.valueName.empty())
+            names.append(" ").append(o.valueName);
+        constexpr std::size_t column = 18;
+        names.resize(std::max(column, names.size() + 2), ' ');
+        text.append("  ").append(names).append(o.help).append("\n");
+    }
+    text += "\nQt's own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,\n"
+            "-style STYLE, -reverse.\n\n";
+    text += "Exit status:\n"
+            "  " + std::to_string(kExitClosed) + "  the piano was closed, or the help or version was shown\n"
+            "  " + std::to_string(kExitNoDisplay) + "  there is no graphical display to show the piano on\n"
+            "  " + std::to_string(kExitUsage) + "  a wrong command line, or a data folder that cannot be used\n";
+    return text;
+}
+
+std::string versionText()
+{
+    return std::string("zvonkushka ") + ZV_VERSION;
+}
+
+std::optional<std::string> enterDataDir(const std::string& dir)
+{
+    if (::chdir(dir.c_str()) == 0)
+        return std::nullopt;
+    const int error = errno;
+    return "cannot use the data folder " + quoted(dir) + ": " + std::strerror(error);
+}
+
+}  // namespace cli

@@ -1,0 +1,278 @@
+#include "app/commandline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+Q_DECLARE_METATYPE(cli::Action)
+
+namespace {
+
+// Runs the parser on "zvonkushka" followed by the given arguments.
+cli::Outcome parseArgs(const QStringList& args)
+{
+    std::vector<std::string> storage{"zvonkushka"};
+    for (const QString& a : args)
+        storage.push_back(a.toStdString());
+    std::vector<std::string_view> views(storage.begin(), storage.end());
+    return cli::parse(views);
+}
+
+// The arguments the outcome leaves for QApplication, by value.
+QStringList qtArguments(const QStringList& args, const cli::Outcome& outcome)
+{
+    const QStringList all = QStringList{"zvonkushka"} + args;
+    QStringList kept;
+    for (int i : outcome.qtArguments)
+        kept.append(all.value(i, QStringLiteral("<out of range>")));
+    return kept;
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<cli::Action>("action");
+        QTest::addColumn<QString>("dataDir");  // null: no --data
+        QTest::addColumn<QStringList>("forQt");
+        QTest::addColumn<bool>("displayChosen");
+        QTest::addColumn<QString>("error");  // a part of the message, for Refuse
+
+        using A = cli::Action;
+        const QString none;
+        const QStringList justName{"zvonkushka"};
+        QTest::newRow("no arguments") << QStringList{} << A::Run << none << justName << false << none;
+        QTest::newRow("--data DIR") << QStringList{"--data", "/srv/piano"} << A::Run << "/srv/piano" << justName
+                                    << false << none;
+        QTest::newRow("--data=DIR") << QStringList{"--data=/srv/piano"} << A::Run << "/srv/piano" << justName
+                                    << false << none;
+        QTest::newRow("folder with spaces and Cyrillic")
+            << QStringList{"--data", "/srv/школа/пианино 2"} << A::Run << "/srv/школа/пианино 2" << justName << false
+            << none;
+        QTest::newRow("the last --data counts") << QStringList{"--data", "a", "--data=b"} << A::Run << "b"
+                                                << justName << false << none;
+        QTest::newRow("the value after --data is taken as it is")
+            << QStringList{"--data", "--help"} << A::Run << "--help" << justName << false << none;
+        QTest::newRow("--data without a value") << QStringList{"--data"} << A::Refuse << none << justName << false
+                                                << "--data needs a value";
+        QTest::newRow("--data with an empty value") << QStringList{"--data="} << A::Refuse << none << justName
+                                                    << false << "needs a folder";
+        QTest::newRow("--help") << QStringList{"--help"} << A::ShowHelp << none << justName << false << none;
+        QTest::newRow("-h") << QStringList{"-h"} << A::ShowHelp << none << justName << false << none;
+        QTest::newRow("--help stops at once") << QStringList{"--help", "--bogus"} << A::ShowHelp << none
+                                              << justName << false << none;
+        QTest::newRow("an error before --help counts") << QStringList{"--bogus", "--help"} << A::Refuse << none
+                                                       << justName << false << "\"--bogus\"";
+        QTest::newRow("--version") << QStringList{"--version"} << A::ShowVersion << none << justName << false
+                                   << none;
+        QTest::newRow("--version takes no value") << QStringList{"--version=2"} << A::Refuse << none << justName
+                                                  << false << "--version takes no value";
+        QTest::newRow("unknown long option") << QStringList{"--zoom", "2"} << A::Refuse << none << justName
+                                             << false << "unknown option \"--zoom\"";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << A::Refuse << none << justName << false
+                                              << "unknown option \"-x\"";
+        QTest::newRow("ours need two dashes") << QStringList{"-data", "/srv"} << A::Refuse << none << justName
+                                              << false << "unknown option \"-data\"";
+        QTest::newRow("a file name") << QStringList{"song.mid"} << A::Refuse << none << justName << false
+                                     << "unexpected argument \"song.mid\"";
+        QTest::newRow("a lone dash") << QStringList{"-"} << A::Refuse << none << justName << false
+                                     << "unexpected argument \"-\"";
+        QTest::newRow("a lone double dash") << QStringList{"--"} << A::Refuse << none << justName << false
+                                            << "unknown option \"--\"";
+        QTest::newRow("-platform NAME")
+            << QStringList{"-platform", "offscreen"} << A::Run << none
+            << QStringList{"zvonkushka", "-platform", "offscreen"} << true << none;
+        QTest::newRow("--platform NAME, as Qt also takes it")
+            << QStringList{"--platform", "offscreen"} << A::Run << none
+            << QStringList{"zvonkushka", "--platform", "offscreen"} << true << none;
+        QTest::newRow("Qt's and ours mixed, order kept")
+            << QStringList{"-display", ":1", "--data", "/srv/piano", "-style", "fusion", "-reverse"} << A::Run
+            << "/srv/piano" << QStringList{"zvonkushka", "-display", ":1", "-style", "fusion", "-reverse"} << true
+            << none;
+        QTest::newRow("-style=NAME") << QStringList{"-style=fusion"} << A::Run << none
+                                     << QStringList{"zvonkushka", "-style=fusion"} << false << none;
+        QTest::newRow("a Qt value that looks like our option")
+            << QStringList{"-title", "--data"} << A::Run << none << QStringList{"zvonkushka", "-title", "--data"}
+            << false << none;
+        QTest::newRow("Qt's option without its value") << QStringList{"-platform"} << A::Refuse << none
+                                                       << justName << false << "-platform needs a value";
+        QTest::newRow("-platform=NAME, which Qt would ignore")
+            << QStringList{"-platform=xcb"} << A::Refuse << none << justName << false
+            << "takes its value as the next argument";
+    }
+
+    void parses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(cli::Action, action);
+        QFETCH(QString, dataDir);
+        QFETCH(QStringList, forQt);
+        QFETCH(bool, displayChosen);
+        QFETCH(QString, error);
+
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, action);
+        if (action == cli::Action::Refuse) {
+            QVERIFY2(QString::fromStdString(outcome.error).contains(error), outcome.error.c_str());
+            QVERIFY2(outcome.error.find('\n') == std::string::npos, "the message is one line");
+            return;
+        }
+        QVERIFY(outcome.error.empty());
+        if (dataDir.isNull())
+            QVERIFY(!outcome.settings.dataDir);
+        else
+            QCOMPARE(QString::fromStdString(outcome.settings.dataDir.value_or("<none>")), dataDir);
+        if (action == cli::Action::Run) {
+            QCOMPARE(qtArguments(args, outcome), forQt);
+            QCOMPARE(outcome.displayChosen, displayChosen);
+        }
+    }
+
+    void plainKeysTurnsTheLightsOff_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("lightKeys");
+        QTest::newRow("no options") << QStringList{} << true;
+        QTest::newRow("--plain-keys") << QStringList{"--plain-keys"} << false;
+        QTest::newRow("with --data") << QStringList{"--data", "/srv", "--plain-keys"} << false;
+    }
+    void plainKeysTurnsTheLightsOff()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, lightKeys);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QCOMPARE(outcome.settings.lightKeys, lightKeys);
+        QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
+    }
+
+    void emptyArgumentList()
+    {
+        const cli::Outcome outcome = cli::parse(std::vector<std::string_view>{});
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QVERIFY(outcome.qtArguments.empty());
+    }
+
+    void argvWithNullEntry()
+    {
+        // A program may be started with an argv holding null pointers;
+        // they read as empty arguments, which are refused, not followed.
+        const char* argv[] = {"zvonkushka", nullptr};
+        const cli::Outcome outcome = cli::parse(2, argv);
+        QCOMPARE(outcome.action, cli::Action::Refuse);
+    }
+
+    // Every option the help lists is one the parser accepts.
+    void helpListsTheOptionsItAccepts()
+    {
+        const QString help = QString::fromStdString(cli::helpText("/usr/bin/zvonkushka"));
+        QVERIFY(help.startsWith(QStringLiteral("Usage: zvonkushka ")));
+        const qsizetype options = help.indexOf(QStringLiteral("\nOptions:\n"));
+        const qsizetype after = help.indexOf(QStringLiteral("\n\n"), options + 1);
+        QVERIFY(options > 0 && after > options);
+        const QString section = help.mid(options, after - options);
+        static const QRegularExpression line(QStringLiteral(R"(^  (?:-(\w), )?\s*--([a-z-]+)(?: ([A-Z]+))?\s{2,}\S)"),
+                                             QRegularExpression::MultilineOption);
+        int listed = 0;
+        for (auto it = line.globalMatch(section); it.hasNext(); ++listed) {
+            const auto m = it.next();
+            QStringList args{"--" + m.captured(2)};
+            if (m.hasCaptured(3))
+                args << QStringLiteral("value");
+            QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
+            if (m.hasCaptured(1))
+                QCOMPARE(parseArgs({"-" + m.captured(1)}).action, parseArgs({"--" + m.captured(2)}).action);
+        }
+        // Each option line of the section matched.
+        QCOMPARE(listed, section.count(QStringLiteral("\n  ")));
+        QVERIFY(listed >= 3);
+    }
+
+    void helpNamesDataFilesAndExitStatuses()
+    {
+        const QString help = QString::fromStdString(cli::helpText("zvonkushka"));
+        for (const char* name : {"instr.ini", "help.tx", "fon.bmp", "1.mid..6.mid", "-platform", "Exit status"})
+            QVERIFY2(help.contains(QLatin1String(name)), name);
+        for (int status : {cli::kExitClosed, cli::kExitNoDisplay, cli::kExitUsage})
+            QVERIFY(help.contains(QStringLiteral("\n  %1  ").arg(status)));
+        for (const QString& l : help.split('\n'))
+            QVERIFY2(l.size() <= 80, qPrintable(l));
+    }
+
+    void versionIsTheProjectVersion()
+    {
+        QCOMPARE(QString::fromStdString(cli::versionText()), QStringLiteral("zvonkushka " ZV_EXPECTED_VERSION));
+    }
+
+    void init()
+    {
+        startDir_ = QDir::currentPath();
+    }
+    void cleanup()
+    {
+        QVERIFY(QDir::setCurrent(startDir_));
+    }
+
+    void entersDataDir_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");  // empty: the folder is entered
+        QTest::newRow("a folder") << "folder" << QString();
+        QTest::newRow("a missing folder") << "missing" << "No such file or directory";
+        QTest::newRow("a file") << "file" << "Not a directory";
+        QTest::newRow("a folder that cannot be entered") << "locked" << "Permission denied";
+    }
+
+    void entersDataDir()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString path = tmp.filePath(QStringLiteral("data ") + kind);
+        if (kind == QLatin1String("folder") || kind == QLatin1String("locked"))
+            QVERIFY(QDir().mkdir(path));
+        if (kind == QLatin1String("file")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (kind == QLatin1String("locked")) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            if (::access(path.toLocal8Bit().constData(), X_OK) == 0) {
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("this user (root) enters any folder; the package test runs this case as another user");
+            }
+        }
+
+        const auto result = cli::enterDataDir(path.toStdString());
+        if (kind == QLatin1String("locked"))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (error.isEmpty()) {
+            QVERIFY2(!result, result.value_or("").c_str());
+            QCOMPARE(QDir::current().canonicalPath(), QDir(path).canonicalPath());
+        } else {
+            QVERIFY(result);
+            const QString message = QString::fromStdString(*result);
+            QVERIFY2(message.contains(error), qPrintable(message));
+            QVERIFY2(message.contains("\"" + path + "\""), qPrintable(message));
+            QCOMPARE(QDir::currentPath(), startDir_);
+        }
+    }
+
+private:
+    QString startDir_;
+};
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "commandline_test.moc"

@@ -1,0 +1,111 @@
+#!/bin/bash
+# Keys lit by a playing song, as the child sees them: while demo song 3
+# plays, screenshots show the keys of its first melody notes lit in turn;
+# after the stop button no key is lit; with --plain-keys no key ever is.
+# usage: key_lights.sh PROGRAM WAVPROBE DEMO_DIR
+BB_DEADLINE=${BB_DEADLINE:-50}
+source "$(dirname "$0")/lib.sh"
+program=$1 demo=$3
+
+# Screen points (1024x768): the main panel's top-left is at 162,212.
+px=162 py=212
+song_y=268
+song_x() { echo $((222 + 96 * ($1 - 1))); }
+stop_x=798
+# Demo song 3 opens with the melody B4 B4 C5 D5, a quarter note each at 116
+# a minute: keys 31, 31, 32 and 34.
+first_key=31 later_keys="32 34"
+
+black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
+# The screen x of a key's middle and the row to read it on: white keys low
+# down, where no black key lies over them; black keys halfway down.
+key_point() {
+    local tag=$1 whites=0 t
+    for ((t = 1; t < tag; t++)); do
+        [[ $black_keys == *" $t "* ]] || whites=$((whites + 1))
+    done
+    if [[ $black_keys == *" $tag "* ]]; then
+        echo "$((px + 8 + 8 + 32 * whites - 8 + 8)) $((py + 192 + 8 + 40))"
+    else
+        echo "$((px + 8 + 8 + 32 * whites + 16)) $((py + 192 + 8 + 100))"
+    fi
+}
+
+# row_colours FILE Y: "x r g b" for every pixel of one screen row.
+row_colours() {
+    timeout 20 convert "$1" -crop "1024x1+0+$2" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p'
+}
+
+# lit_keys FILE: the Tags of the keys drawn in the warm light colour: far
+# more red than blue, where a key at rest or pressed is grey, white or black.
+lit_keys() {
+    local shot=$1 tag x y row lit=()
+    local white_row black_row
+    white_row=$(row_colours "$shot" $((py + 300)))
+    black_row=$(row_colours "$shot" $((py + 240)))
+    for ((tag = 1; tag <= 36; tag++)); do
+        read -r x y <<<"$(key_point "$tag")"
+        row=$white_row
+        [[ $black_keys == *" $tag "* ]] && row=$black_row
+        if awk -v x="$x" '$1 == x { found = 1; lit = ($2 > 150 && $2 - $4 > 80) }
+                          END { exit !(found && lit) }' <<<"$row"; then
+            lit+=("$tag")
+        fi
+    done
+    echo "${lit[*]}"
+}
+
+failures=()
+bb_start_session 1024x768
+
+# ---- with the lights ----
+bb_start_program "$program" "$demo"
+bb_click "$(song_x 3)" "$song_y"
+seen_first=0 seen_later=0 first_then_later=0
+shots=()
+for ((i = 0; i < 10; i++)); do
+    shot=$(bb_artifacts)/lights-$i.png
+    bb_screenshot "$shot"
+    shots+=("$shot")
+done
+for shot in "${shots[@]}"; do
+    lit=" $(lit_keys "$shot") "
+    bb_log "$(basename "$shot"): lit keys:$lit"
+    [[ $lit == *" $first_key "* ]] && seen_first=1
+    for k in $later_keys; do
+        if [[ $lit == *" $k "* ]]; then
+            seen_later=1
+            ((seen_first)) && [[ $lit != *" $first_key "* ]] && first_then_later=1
+        fi
+    done
+done
+((seen_first)) || failures+=("key $first_key (the first melody note) was never seen lit")
+((seen_later)) || failures+=("none of keys $later_keys (the next melody notes) was seen lit")
+((first_then_later)) || failures+=("the melody's keys did not light in turn")
+
+bb_click "$stop_x" "$song_y"
+sleep 0.3
+for i in 0 1; do
+    shot=$(bb_artifacts)/after-stop-$i.png
+    bb_screenshot "$shot"
+    lit=$(lit_keys "$shot")
+    [[ -z $lit ]] || failures+=("after stop, keys still lit: $lit")
+    sleep 0.3
+done
+bb_signal_program TERM
+bb_wait_exit 10 || true
+
+# ---- plain keys ----
+bb_start_program "$program" "$demo" --plain-keys
+bb_click "$(song_x 3)" "$song_y"
+for ((i = 0; i < 5; i++)); do
+    shot=$(bb_artifacts)/plain-$i.png
+    bb_screenshot "$shot"
+    lit=$(lit_keys "$shot")
+    [[ -z $lit ]] || failures+=("with --plain-keys, keys lit: $lit")
+done
+
+bb_stop_session
+((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
+bb_log "PASS"
