@@ -6,6 +6,7 @@
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
+#include "platform/desktop/barwatch.h"
 #include "platform/desktop/desktop.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
@@ -82,6 +83,11 @@ int main(int argc, char** argv)
                      "Start it from a desktop session, or under Xvfb.\n");
         return 1;
     }
+    // Before Qt or any thread starts, while this is the only thread: the
+    // watcher that shows the desktop's bars again should the program die
+    // without doing so.
+    plat::BarWatcher barWatcher = plat::BarWatcher::start();
+
     // Wayland lets no program move the pointer, which keeping the pointer in
     // the window needs; XWayland does.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -102,8 +108,10 @@ int main(int argc, char** argv)
     plat::MediaSystem media(synth);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
+    plat::X11DesktopOptions desktopOptions;
+    desktopOptions.report = &barWatcher;
     const std::unique_ptr<plat::Desktop> desktop =
-        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop() : nullptr;
+        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
     TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});

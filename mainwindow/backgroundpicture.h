@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+class QIODevice;
+
 // The picture the window's background is tiled with.
 struct BackgroundPicture {
     enum class State { Absent, Loaded, Failed };
@@ -11,8 +13,20 @@ struct BackgroundPicture {
     QString error;  // when failed: a sentence naming the file
 };
 
-// A picture larger than this is refused before it is decoded.
-inline constexpr qint64 kMaxBackgroundPixels = 8192LL * 8192LL;
+// A picture larger than this is refused before it is decoded. A tile needs
+// no more than the screen, and 3840 x 2400 covers a 4K screen whole; decoded
+// it takes 35 MiB, which with the largest help text keeps the piano under
+// 160 MB.
+inline constexpr qint64 kMaxBackgroundPixels = 3840LL * 2400LL;
+// A file larger than this is refused before it is read: the largest picture
+// allowed, stored uncompressed at 32 bits a pixel, with room for headers.
+inline constexpr qint64 kMaxBackgroundFileBytes = kMaxBackgroundPixels * 4 + 64 * 1024;
 
 // A missing file is no error: the window is then drawn in the face colour.
+// A FIFO, a device or anything else that is no regular file is refused
+// without waiting on it, as a file that cannot be opened.
 BackgroundPicture readBackgroundPicture(const QString& path);
+
+// Decodes a picture from a device, refusing one whose header claims more
+// than kMaxBackgroundPixels; `path` names it in the error.
+BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path);

@@ -443,12 +443,13 @@ void TForm1::ShowSongNotes()
 
 void TForm1::LoadBackground()
 {
-    const BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
+    BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
     if (picture.state == BackgroundPicture::State::Failed)
         throw HandlerError(picture.error);
     if (picture.state == BackgroundPicture::State::Absent)
         return;
-    const QPixmap tile = QPixmap::fromImage(picture.image);
+    // Moved, so a large picture is not held twice.
+    const QPixmap tile = QPixmap::fromImage(std::move(picture.image));
     controls_.backgroundSample->setPixmap(tile.copy(0, 0, 25, 25));
     backgroundTile_ = tile;
     update();
