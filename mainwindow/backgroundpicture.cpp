@@ -6,36 +6,25 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
-BackgroundPicture failed(QString error)
+struct Read {
+    bool absent = false;
+    QImage image;
+    QString error;  // empty when read
+};
+
+Read failed(QString error)
 {
-    BackgroundPicture result;
-    result.state = BackgroundPicture::State::Failed;
-    result.error = std::move(error);
-    return result;
+    Read r;
+    r.error = std::move(error);
+    return r;
 }
 
-}  // namespace
-
-BackgroundPicture readBackgroundPicture(const QString& path)
-{
-    const plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
-    if (!opened) {
-        if (opened.error().kind == plat::ErrorKind::NoFile)
-            return {};
-        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
-    }
-    const plat::DataFile& file = opened.value();
-    if (file.size() > static_cast<std::uint64_t>(kMaxBackgroundFileBytes))
-        return failed(QStringLiteral("The picture %1 is too large: %2 bytes").arg(path).arg(file.size()));
-    QFile device;
-    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
-    return decodeBackgroundPicture(device, path);
-}
-
-BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path)
+Read decode(QIODevice& device, const QString& path)
 {
     QImageReader reader(&device);
     reader.setAutoTransform(false);
@@ -50,9 +39,91 @@ BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path
                           .arg(size.width())
                           .arg(size.height()));
     }
-    BackgroundPicture result;
+    Read result;
     if (!reader.read(&result.image) || result.image.isNull())
         return failed(QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString()));
-    result.state = BackgroundPicture::State::Loaded;
     return result;
+}
+
+Read readPicture(const QString& path)
+{
+    const plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
+    if (!opened) {
+        if (opened.error().kind == plat::ErrorKind::NoFile) {
+            Read none;
+            none.absent = true;
+            return none;
+        }
+        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    }
+    const plat::DataFile& file = opened.value();
+    if (file.size() > static_cast<std::uint64_t>(kMaxBackgroundFileBytes))
+        return failed(QStringLiteral("The picture %1 is too large: %2 bytes").arg(path).arg(file.size()));
+    QFile device;
+    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    return decode(device, path);
+}
+
+}  // namespace
+
+BackgroundPicture readBackgroundPicture(const QString& path)
+{
+    BackgroundPicture result;
+    Read picture = readPicture(path);
+    if (picture.absent)
+        return result;
+    if (!picture.error.isEmpty()) {
+        result.state = BackgroundPicture::State::Failed;
+        result.error = picture.error;
+        return result;
+    }
+    result.state = BackgroundPicture::State::Loaded;
+    const QSize size = picture.image.size();
+    result.image = ScaledPicture(std::move(picture.image));
+    for (int scale = 2; scale <= ScaledPicture::kLargestScale; ++scale) {
+        const Read drawing = readPicture(ScaledPicture::fileAt(path, scale));
+        if (!drawing.absent && drawing.error.isEmpty() && drawing.image.size() == size * scale
+            && showsSamePicture(drawing.image, result.image.image()))
+            result.image.addScaled(scale, drawing.image);
+    }
+    return result;
+}
+
+BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path)
+{
+    BackgroundPicture result;
+    Read picture = decode(device, path);
+    if (!picture.error.isEmpty()) {
+        result.state = BackgroundPicture::State::Failed;
+        result.error = picture.error;
+        return result;
+    }
+    result.state = BackgroundPicture::State::Loaded;
+    result.image = ScaledPicture(std::move(picture.image));
+    return result;
+}
+
+bool showsSamePicture(const QImage& drawing, const QImage& picture)
+{
+    // Shrunk smoothly, a finer drawing of the same outlines differs from the
+    // 1x picture by a few levels along the edges. Another picture differs by
+    // its whole contrast wherever the two disagree, so even a plain tile of
+    // the demo's paper colour is told from the demo's tile.
+    constexpr int kLevels = 24;
+    const QImage small = drawing.convertToFormat(QImage::Format_RGB32)
+                             .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage original = picture.convertToFormat(QImage::Format_RGB32);
+    qint64 off = 0;
+    for (int y = 0; y < original.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(original.constScanLine(y));
+        for (int x = 0; x < original.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            off += d > kLevels ? 1 : 0;
+        }
+    }
+    // At most one pixel in a hundred may be far off.
+    return off * 100 <= qint64(original.width()) * original.height();
 }

@@ -78,6 +78,8 @@ TForm1::~TForm1() = default;
 void TForm1::buildControls()
 {
     QHash<QString, QWidget*> byName{{QStringLiteral("Form1"), this}};
+    // Dozens of buttons share a handful of pictures: each is read once.
+    QHash<QString, ScaledPicture> pictures;
     for (const formlayout::Control& c : formlayout::controls()) {
         QWidget* parent = byName.value(QString::fromUtf8(c.parent));
         Q_ASSERT(parent);
@@ -114,8 +116,12 @@ void TForm1::buildControls()
             auto* button = new SpeedButton(parent);
             button->setTag(c.tag);
             button->setGroupIndex(c.group);
-            if (c.picture)
-                button->setPicture(QImage(QString::fromUtf8(c.picture)));
+            if (c.picture) {
+                const QString path = QString::fromUtf8(c.picture);
+                if (!pictures.contains(path))
+                    pictures.insert(path, ScaledPicture::load(path));
+                button->setPicture(pictures.value(path));
+            }
             button->setMargin(c.margin);
             if (c.down)
                 button->setDown(true);
@@ -448,11 +454,18 @@ void TForm1::LoadBackground()
         throw HandlerError(picture.error);
     if (picture.state == BackgroundPicture::State::Absent)
         return;
-    // Moved, so a large picture is not held twice.
-    const QPixmap tile = QPixmap::fromImage(std::move(picture.image));
-    controls_.backgroundSample->setPixmap(tile.copy(0, 0, 25, 25));
-    backgroundTile_ = tile;
+    background_ = std::move(picture.image);
+    showBackground(devicePixelRatioF());
     update();
+}
+
+void TForm1::showBackground(qreal ratio)
+{
+    backgroundRatio_ = ratio;
+    backgroundTile_ = QPixmap::fromImage(background_.forRatio(ratio));
+    // The corner sample covers 25 x 25 points, however many pixels those are.
+    const int side = qRound(25 * ratio);
+    controls_.backgroundSample->setPixmap(backgroundTile_.copy(0, 0, side, side));
 }
 
 void TForm1::PlaceControls()
@@ -473,6 +486,9 @@ void TForm1::PlaceControls()
 
 void TForm1::paintEvent(QPaintEvent*)
 {
+    // A window moved to a screen of another scale is painted anew there.
+    if (!background_.isNull() && backgroundRatio_ != devicePixelRatioF())
+        showBackground(devicePixelRatioF());
     QPainter p(this);
     if (backgroundTile_.isNull())
         p.fillRect(rect(), bevel::kFace);

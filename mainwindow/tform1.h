@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/keylights.h"
+#include "mainwindow/scaledpicture.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
 #include "songs/songport.h"
@@ -143,6 +144,9 @@ private:
     void assignRole(const formlayout::Control& c, QWidget* w);
     void connectHandlers();
     void LoadBackground();
+    // Makes the background tile and the corner sample for a screen with
+    // `ratio` pixels per point.
+    void showBackground(qreal ratio);
     void ReadInstrumentTable();
     void HideTaskbar();
     void ShowTaskbar();
@@ -160,7 +164,9 @@ private:
     KeyboardTouch* keyboardTouch_ = nullptr;
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
     textfiles::HelpLoader* helpLoader_ = nullptr;
-    QPixmap backgroundTile_;
+    ScaledPicture background_;  // fon.bmp and its larger drawings
+    QPixmap backgroundTile_;    // background_ for backgroundRatio_
+    qreal backgroundRatio_ = 0;
     bool activatedOnce_ = false;
     bool closing_ = false;
 };

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BackgroundPicture picture = decodeBackgroundPicture(device, QStringLiteral("fon.bmp"));
     switch (picture.state) {
     case BackgroundPicture::State::Loaded:
-        if (picture.image.isNull()
-            || qint64(picture.image.width()) * picture.image.height() > kMaxBackgroundPixels)
+        if (picture.image.image().isNull()
+            || qint64(picture.image.image().width()) * picture.image.image().height() > kMaxBackgroundPixels)
             std::abort();
         break;
     case BackgroundPicture::State::Failed:
