@@ -660,10 +660,12 @@ void MediaCommandTest::switchingWhileTheAudioThreadRenders()
     audio.join();
     QVERIFY(blocks.load() > 0);
 
-    rig.render(0.1);
-    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
-    rig.render(0.5);
+    // Every voice is cut at once; the room's echo of the last chord takes a
+    // few tenths of a second to die away.
+    rig.render(0.02);
     QCOMPARE(rig.engine().activeVoices(), 0);
+    rig.render(0.3);
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
     QVERIFY(rig.engine().isIdle());
 }
 
