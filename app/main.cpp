@@ -1,5 +1,6 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
+#include "art/art.h"
 #include "app/soundnotice.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     synth.startInBackground();
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+    QApplication::setWindowIcon(art::windowIcon());
 
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
