@@ -13,6 +13,42 @@ namespace cli {
 
 namespace {
 
+std::string quoted(std::string_view s)
+{
+    std::string q(1, '"');
+    q.append(s).push_back('"');
+    return q;
+}
+
+// "2", "2.5", "1.25": a factor from the zoom steps, written in plain digits.
+std::optional<double> parseZoomFactor(std::string_view text)
+{
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
+    double whole = 0.0, fraction = 0.0, scale = 1.0;
+    bool point = false, digits = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10.0;
+                fraction += (c - '0') * scale;
+            } else {
+                whole = whole * 10.0 + (c - '0');
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    const double factor = whole + fraction;
+    const double steps = (factor - kZoomMin) / kZoomStep;
+    if (!digits || factor < kZoomMin || factor > kZoomMax || steps != static_cast<double>(static_cast<int>(steps)))
+        return std::nullopt;
+    return factor;
+}
+
 // One of our options. The table below is the single place an option is
 // declared: the parser and --help both read it.
 struct Option {
@@ -36,6 +72,19 @@ constexpr Option kOptions[] = {
     {"plain-keys", '\0', "", "do not light the keys with the notes of a playing song",
      [](Outcome& o, std::string_view) -> std::string {
          o.settings.lightKeys = false;
+         return {};
+     }},
+    {"zoom", '\0', "F", "draw the window F times as large (1-4 by 0.25, or fit)",
+     [](Outcome& o, std::string_view value) -> std::string {
+         if (value == "fit") {
+             o.settings.zoom = Settings::Zoom{true, 1.0};
+             return {};
+         }
+         const std::optional<double> factor = parseZoomFactor(value);
+         if (!factor)
+             return "--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), not "
+                    + quoted(value);
+         o.settings.zoom = Settings::Zoom{false, *factor};
          return {};
      }},
     {"help", 'h', "", "show this help and exit",
@@ -95,13 +144,6 @@ Outcome refuse(Outcome outcome, std::string message)
     outcome.action = Action::Refuse;
     outcome.error = std::move(message);
     return outcome;
-}
-
-std::string quoted(std::string_view s)
-{
-    std::string q(1, '"');
-    q.append(s).push_back('"');
-    return q;
 }
 
 // Splits "name=value" after the dashes; hasValue tells "name=" from "name".
@@ -179,6 +221,16 @@ Outcome parse(std::span<const std::string_view> args)
     return out;
 }
 
+double fitZoom(int screenWidth, int screenHeight, int panelWidth, int panelHeight)
+{
+    double best = kZoomMin;
+    for (double f = kZoomMin; f <= kZoomMax; f += kZoomStep) {
+        if (panelWidth * f <= 0.9 * screenWidth && panelHeight * f <= 0.8 * screenHeight)
+            best = f;
+    }
+    return best;
+}
+
 Outcome parse(int argc, const char* const* argv)
 {
     std::vector<std::string_view> args;
@@ -195,7 +247,7 @@ std::string helpText(std::string_view program)
     if (program.empty())
         program = "zvonkushka";
     std::string text;
-    text += "Usage: " + std::string(program) + " [--data DIR] [--plain-keys] [Qt options]\n";
+    text += "Usage: " + std::string(program) + " [--data DIR] [--zoom F] [--plain-keys] [Qt options]\n";
     text += "       " + std::string(program) + " --help | --version\n\n";
     text += "A full-screen on-screen piano for children, played with the mouse alone.\n"
             "The \"X\" button at the top right closes it.\n\n";

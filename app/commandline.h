@@ -28,7 +28,23 @@ struct Settings {
     std::optional<std::string> dataDir;
     // Light the keys with the notes of a playing song.
     bool lightKeys = true;
+    // --zoom: the factor the whole window is drawn at, or fit to the screen.
+    struct Zoom {
+        bool fit = false;
+        double factor = 1.0;  // when not fit
+    };
+    std::optional<Zoom> zoom;
 };
+
+// The zoom steps --zoom takes and fit chooses from.
+inline constexpr double kZoomMin = 1.0;
+inline constexpr double kZoomMax = 4.0;
+inline constexpr double kZoomStep = 0.25;
+
+// The largest zoom, in steps of kZoomStep and never below 1, at which the
+// main panel of `panelWidth` x `panelHeight` takes at most 90 % of the
+// screen's width and 80 % of its height.
+double fitZoom(int screenWidth, int screenHeight, int panelWidth, int panelHeight);
 
 struct Outcome {
     Action action = Action::Run;

@@ -1,10 +1,13 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
+#include "art/art.h"
 #include "app/soundnotice.h"
 #include "mainwindow/dialogs.h"
+#include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
+#include "platform/desktop/barwatch.h"
 #include "platform/desktop/desktop.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
@@ -14,6 +17,7 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,6 +28,23 @@ bool haveDisplay()
 {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
            || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+// Qt draws the whole window at the zoom when its scale factor says so; it is
+// read once, when the application object is made, so it is set before.
+void applyZoom(const cli::Settings::Zoom& zoom)
+{
+    double factor = zoom.factor;
+    if (zoom.fit) {
+        const auto panel = std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel,
+                                             &formlayout::Control::role);
+        const std::optional<plat::ScreenSize> screen = plat::primaryScreenSize();
+        factor = screen ? cli::fitZoom(screen->width, screen->height, panel->width, panel->height) : 1.0;
+    }
+    // The zoom is the whole factor: the desktop's own scaling does not come on top.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
 }
 
 }  // namespace
@@ -63,10 +84,18 @@ int main(int argc, char** argv)
                      "Start it from a desktop session, or under Xvfb.\n");
         return 1;
     }
+    // Before Qt or any thread starts, while this is the only thread: the
+    // watcher that shows the desktop's bars again should the program die
+    // without doing so.
+    plat::BarWatcher barWatcher = plat::BarWatcher::start();
+
     // Wayland lets no program move the pointer, which keeping the pointer in
     // the window needs; XWayland does.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+
+    if (command.settings.zoom)
+        applyZoom(*command.settings.zoom);
 
     // Loading the SoundFont and reaching the sound server take about as long
     // as Qt's own start-up, so both go on at once.
@@ -74,14 +103,16 @@ int main(int argc, char** argv)
     synth.startInBackground();
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/icon.png")));
+    QApplication::setWindowIcon(art::windowIcon());
 
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
+    plat::X11DesktopOptions desktopOptions;
+    desktopOptions.report = &barWatcher;
     const std::unique_ptr<plat::Desktop> desktop =
-        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop() : nullptr;
+        QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
     TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});

@@ -1,5 +1,7 @@
 #pragma once
 
+class QIcon;
+
 // The program's pictures, compiled in as Qt resources. Linking the `art`
 // library is all it takes: its resources register themselves at start-up.
 namespace art {
@@ -10,5 +12,17 @@ inline constexpr const char* kInstrument = ":/art/instrument.png";  // instrumen
 inline constexpr const char* kWhiteKey = ":/art/whitekey.png";      // white keys, 33 x 126
 inline constexpr const char* kBlackKey = ":/art/blackkey.png";      // black keys, 17 x 81
 inline constexpr const char* kIcon = ":/art/icon.png";              // window icon, 32 x 32
+
+// Each button picture is also drawn at these scales, for screens with that
+// many pixels per point, beside it as "song@2x.png" and so on.
+inline constexpr int kScales[] = {2, 3, 4};
+
+// The window icon is also drawn at these sizes, as ":/art/icon-16.png" and
+// so on; kIcon is its 32-pixel one.
+inline constexpr int kIconSides[] = {16, 32, 48, 64, 128, 256};
+
+// All sizes of the window icon, so a scaled desktop or a dock asking for a
+// large one gets one drawn at that size, not an enlarged small one.
+QIcon windowIcon();
 
 }  // namespace art

@@ -1,32 +1,129 @@
 #include "mainwindow/backgroundpicture.h"
 
+#include "platform/datafile.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+struct Read {
+    bool absent = false;
+    QImage image;
+    QString error;  // empty when read
+};
+
+Read failed(QString error)
+{
+    Read r;
+    r.error = std::move(error);
+    return r;
+}
+
+Read decode(QIODevice& device, const QString& path)
+{
+    QImageReader reader(&device);
+    reader.setAutoTransform(false);
+    // Headers that claim absurd sizes are refused by the reader itself too;
+    // its limit is in whole MiB, rounded up so the largest picture passes.
+    constexpr qint64 mib = 1024 * 1024;
+    reader.setAllocationLimit(int((kMaxBackgroundPixels * 4 + mib - 1) / mib));
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBackgroundPixels) {
+        return failed(QStringLiteral("The picture %1 is too large: %2 x %3 pixels")
+                          .arg(path)
+                          .arg(size.width())
+                          .arg(size.height()));
+    }
+    Read result;
+    if (!reader.read(&result.image) || result.image.isNull())
+        return failed(QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString()));
+    return result;
+}
+
+Read readPicture(const QString& path)
+{
+    const plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
+    if (!opened) {
+        if (opened.error().kind == plat::ErrorKind::NoFile) {
+            Read none;
+            none.absent = true;
+            return none;
+        }
+        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    }
+    const plat::DataFile& file = opened.value();
+    if (file.size() > static_cast<std::uint64_t>(kMaxBackgroundFileBytes))
+        return failed(QStringLiteral("The picture %1 is too large: %2 bytes").arg(path).arg(file.size()));
+    QFile device;
+    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    return decode(device, path);
+}
+
+}  // namespace
 
 BackgroundPicture readBackgroundPicture(const QString& path)
 {
     BackgroundPicture result;
-    if (!QFileInfo::exists(path))
+    Read picture = readPicture(path);
+    if (picture.absent)
         return result;
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    // Headers that claim absurd sizes are refused by the reader itself too.
-    reader.setAllocationLimit(int(kMaxBackgroundPixels * 4 / (1024 * 1024)));
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBackgroundPixels) {
+    if (!picture.error.isEmpty()) {
         result.state = BackgroundPicture::State::Failed;
-        result.error = QStringLiteral("The picture %1 is too large: %2 x %3 pixels")
-                           .arg(path)
-                           .arg(size.width())
-                           .arg(size.height());
-        return result;
-    }
-    if (!reader.read(&result.image) || result.image.isNull()) {
-        result.state = BackgroundPicture::State::Failed;
-        result.error = QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString());
-        result.image = QImage();
+        result.error = picture.error;
         return result;
     }
     result.state = BackgroundPicture::State::Loaded;
+    const QSize size = picture.image.size();
+    result.image = ScaledPicture(std::move(picture.image));
+    for (int scale = 2; scale <= ScaledPicture::kLargestScale; ++scale) {
+        const Read drawing = readPicture(ScaledPicture::fileAt(path, scale));
+        if (!drawing.absent && drawing.error.isEmpty() && drawing.image.size() == size * scale
+            && showsSamePicture(drawing.image, result.image.image()))
+            result.image.addScaled(scale, drawing.image);
+    }
     return result;
+}
+
+BackgroundPicture decodeBackgroundPicture(QIODevice& device, const QString& path)
+{
+    BackgroundPicture result;
+    Read picture = decode(device, path);
+    if (!picture.error.isEmpty()) {
+        result.state = BackgroundPicture::State::Failed;
+        result.error = picture.error;
+        return result;
+    }
+    result.state = BackgroundPicture::State::Loaded;
+    result.image = ScaledPicture(std::move(picture.image));
+    return result;
+}
+
+bool showsSamePicture(const QImage& drawing, const QImage& picture)
+{
+    // Shrunk smoothly, a finer drawing of the same outlines differs from the
+    // 1x picture by a few levels along the edges. Another picture differs by
+    // its whole contrast wherever the two disagree, so even a plain tile of
+    // the demo's paper colour is told from the demo's tile.
+    constexpr int kLevels = 24;
+    const QImage small = drawing.convertToFormat(QImage::Format_RGB32)
+                             .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage original = picture.convertToFormat(QImage::Format_RGB32);
+    qint64 off = 0;
+    for (int y = 0; y < original.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(original.constScanLine(y));
+        for (int x = 0; x < original.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            off += d > kLevels ? 1 : 0;
+        }
+    }
+    // At most one pixel in a hundred may be far off.
+    return off * 100 <= qint64(original.width()) * original.height();
 }

@@ -5,6 +5,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// The picture with the colour of its bottom-left pixel made transparent.
+QImage withTransparentCorner(const QImage& picture)
+{
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = img.pixel(0, img.height() - 1);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == transparent)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return img;
+}
+
+}  // namespace
+
 SpeedButton::SpeedButton(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -39,23 +57,40 @@ void SpeedButton::setDown(bool down)
 
 void SpeedButton::setPicture(const QImage& picture)
 {
-    if (picture.isNull()) {
+    setPicture(ScaledPicture(picture));
+}
+
+void SpeedButton::setPicture(const ScaledPicture& pictures)
+{
+    pictures_ = pictures;
+    shown_ = QPixmap();
+    shownRatio_ = 0;
+    if (pictures.isNull()) {
         picture_ = QPixmap();
         update();
         return;
     }
-    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = img.pixel(0, img.height() - 1);
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
+    const QImage img = withTransparentCorner(pictures.image());
     const QRgb middle = img.pixel(img.width() / 2, img.height() * 3 / 4);
     darkPicture_ = qAlpha(middle) > 0 && qGray(middle) < 128;
     picture_ = QPixmap::fromImage(img);
     update();
+}
+
+const QPixmap& SpeedButton::shownPicture(qreal ratio)
+{
+    // At one pixel per point the 1x picture is drawn pixel for pixel.
+    if (ScaledPicture::isScale(ratio, 1))
+        return picture_;
+    if (shown_.isNull() || shownRatio_ != ratio) {
+        // Transparent before resizing, so the smoothed edges fade into
+        // whatever lies below instead of into the picture's background.
+        const int scale = pictures_.scaleFor(ratio);
+        shown_ = QPixmap::fromImage(
+            ScaledPicture::fitted(withTransparentCorner(pictures_.at(scale)), scale, pictures_.size(), ratio));
+        shownRatio_ = ratio;
+    }
+    return shown_;
 }
 
 void SpeedButton::setMargin(int margin)
@@ -68,6 +103,14 @@ void SpeedButton::setLit(bool lit)
 {
     if (lit != lit_) {
         lit_ = lit;
+        update();
+    }
+}
+
+void SpeedButton::setTouched(bool touched)
+{
+    if (touched != touched_) {
+        touched_ = touched;
         update();
     }
 }
@@ -149,9 +192,9 @@ void SpeedButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
-    const bool sunken = pressedLook_ || down_;
+    const bool sunken = pressedLook_ || touched_ || down_;
     p.fillRect(r, bevel::kFace);
-    if (down_ && !pressedLook_)
+    if (down_ && !pressedLook_ && !touched_)
         p.fillRect(r.adjusted(2, 2, -2, -2), bevel::checkerBrush());
     bevel::drawButton(p, r, sunken);
     if (!picture_.isNull()) {
@@ -159,7 +202,7 @@ void SpeedButton::paintEvent(QPaintEvent*)
         int x = margin_ >= 0 ? margin_ : (width() - picture_.width()) / 2;
         int y = (height() - picture_.height()) / 2;
         p.setClipRect(r.adjusted(1, 1, -1, -1));
-        p.drawPixmap(x + shift, y + shift, picture_);
+        p.drawPixmap(x + shift, y + shift, shownPicture(devicePixelRatioF()));
     }
     if (lit_)
         paintLight(p);

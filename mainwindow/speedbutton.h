@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/scaledpicture.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -23,8 +25,14 @@ public:
     // down button of a group cannot be set up, so a group never has none.
     void setDown(bool down);
 
-    // The colour of the picture's bottom-left pixel is drawn transparent.
+    // The colour of the picture's bottom-left pixel is drawn transparent; in
+    // each larger drawing, the colour of its own bottom-left pixel. On a
+    // screen with more than one pixel per point the picture is drawn from
+    // the drawing made for that scale (see ScaledPicture), at the 1x
+    // picture's size and place in points.
     void setPicture(const QImage& picture);
+    void setPicture(const ScaledPicture& pictures);
+    // The 1x picture, with its transparency.
     const QPixmap& picture() const { return picture_; }
     // -1 centres the picture; 0 or more draws it that far from the left edge.
     void setMargin(int margin);
@@ -42,6 +50,10 @@ public:
     // picture, whatever its pressed look.
     void setLit(bool lit);
     bool isLit() const { return lit_; }
+
+    // A key held by a finger looks pressed, as one held by the mouse.
+    void setTouched(bool touched);
+    bool isTouched() const { return touched_; }
 
 signals:
     void mousePressed(SpeedButton* sender, Qt::MouseButton button);
@@ -61,14 +73,21 @@ private:
     void releaseHeld();
     void setPressedLook(bool pressed);
     void paintLight(QPainter& p);
+    // The picture for a screen with `ratio` pixels per point, made once for
+    // each ratio the button is painted at.
+    const QPixmap& shownPicture(qreal ratio);
 
     int tag_ = 0;
     int group_ = 0;
     bool down_ = false;
     int margin_ = -1;
     QPixmap picture_;
+    ScaledPicture pictures_;
+    QPixmap shown_;  // pictures_ for shownRatio_
+    qreal shownRatio_ = 0;
     Qt::MouseButtons held_;
     bool pressedLook_ = false;
     bool lit_ = false;
+    bool touched_ = false;
     bool darkPicture_ = false;  // a black key's
 };

@@ -4,6 +4,7 @@
 #include "mainwindow/bevel.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
+#include "mainwindow/keyboardtouch.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/pushbutton.h"
 #include "mainwindow/speedbutton.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScroller>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -76,6 +78,8 @@ TForm1::~TForm1() = default;
 void TForm1::buildControls()
 {
     QHash<QString, QWidget*> byName{{QStringLiteral("Form1"), this}};
+    // Dozens of buttons share a handful of pictures: each is read once.
+    QHash<QString, ScaledPicture> pictures;
     for (const formlayout::Control& c : formlayout::controls()) {
         QWidget* parent = byName.value(QString::fromUtf8(c.parent));
         Q_ASSERT(parent);
@@ -112,8 +116,12 @@ void TForm1::buildControls()
             auto* button = new SpeedButton(parent);
             button->setTag(c.tag);
             button->setGroupIndex(c.group);
-            if (c.picture)
-                button->setPicture(QImage(QString::fromUtf8(c.picture)));
+            if (c.picture) {
+                const QString path = QString::fromUtf8(c.picture);
+                if (!pictures.contains(path))
+                    pictures.insert(path, ScaledPicture::load(path));
+                button->setPicture(pictures.value(path));
+            }
             button->setMargin(c.margin);
             if (c.down)
                 button->setDown(true);
@@ -126,6 +134,8 @@ void TForm1::buildControls()
             memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             memo->setTabChangesFocus(true);
+            // The help text scrolls with a finger, as a child expects of a touchscreen.
+            QScroller::grabGesture(memo->viewport(), QScroller::TouchGesture);
             w = memo;
             break;
         }
@@ -179,6 +189,10 @@ void TForm1::connectHandlers()
         connect(key, &SpeedButton::clicked, this,
                 [this](SpeedButton* s) { runHandler([=, this] { SpeedButton8Click(s); }); });
     }
+    // A finger plays a key as the left mouse button does.
+    keyboardTouch_ = new KeyboardTouch(
+        c.keyboard, [this](SpeedButton* key) { runHandler([=, this] { SpeedButton8MouseDown(key, Qt::LeftButton); }); },
+        [this](SpeedButton* key) { runHandler([=, this] { SpeedButton8MouseUp(key, Qt::LeftButton); }); });
     connect(c.closeButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(); }); });
     connect(c.helpButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(); }); });
     connect(c.helpCloseButton, &QPushButton::clicked, this, [this] { runHandler([this] { Button3Click(); }); });
@@ -380,8 +394,11 @@ void TForm1::Timer1Timer()
     // not the position after an earlier move of the same step.
     const int x = desktop->pointerPos().x;
     const int y = desktop->pointerPos().y;
-    const int w = width();
-    const int h = height();
+    // The pointer is read in the screen's pixels; the window's size is in
+    // its own, which differ from them when the window is scaled.
+    const qreal ratio = devicePixelRatioF();
+    const int w = qRound(width() * ratio);
+    const int h = qRound(height() * ratio);
     if (x < 0)
         desktop->movePointerRelative(-x, 0);
     if (y < 0)
@@ -432,15 +449,23 @@ void TForm1::ShowSongNotes()
 
 void TForm1::LoadBackground()
 {
-    const BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
+    BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
     if (picture.state == BackgroundPicture::State::Failed)
         throw HandlerError(picture.error);
     if (picture.state == BackgroundPicture::State::Absent)
         return;
-    const QPixmap tile = QPixmap::fromImage(picture.image);
-    controls_.backgroundSample->setPixmap(tile.copy(0, 0, 25, 25));
-    backgroundTile_ = tile;
+    background_ = std::move(picture.image);
+    showBackground(devicePixelRatioF());
     update();
+}
+
+void TForm1::showBackground(qreal ratio)
+{
+    backgroundRatio_ = ratio;
+    backgroundTile_ = QPixmap::fromImage(background_.forRatio(ratio));
+    // The corner sample covers 25 x 25 points, however many pixels those are.
+    const int side = qRound(25 * ratio);
+    controls_.backgroundSample->setPixmap(backgroundTile_.copy(0, 0, side, side));
 }
 
 void TForm1::PlaceControls()
@@ -461,6 +486,9 @@ void TForm1::PlaceControls()
 
 void TForm1::paintEvent(QPaintEvent*)
 {
+    // A window moved to a screen of another scale is painted anew there.
+    if (!background_.isNull() && backgroundRatio_ != devicePixelRatioF())
+        showBackground(devicePixelRatioF());
     QPainter p(this);
     if (backgroundTile_.isNull())
         p.fillRect(rect(), bevel::kFace);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/keylights.h"
+#include "mainwindow/scaledpicture.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
 #include "songs/songport.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class FormDialogs;
+class KeyboardTouch;
 class Panel;
 class PushButton;
 class QLabel;
@@ -79,6 +81,8 @@ public:
         return findChild<T*>(name);
     }
     const FormControls& controls() const { return controls_; }
+    // Fingers on the keyboard.
+    KeyboardTouch& keyboardTouch() const { return *keyboardTouch_; }
 
     // State that outlives a handler.
     std::string CurrentSong;                 // the song last started
@@ -140,6 +144,9 @@ private:
     void assignRole(const formlayout::Control& c, QWidget* w);
     void connectHandlers();
     void LoadBackground();
+    // Makes the background tile and the corner sample for a screen with
+    // `ratio` pixels per point.
+    void showBackground(qreal ratio);
     void ReadInstrumentTable();
     void HideTaskbar();
     void ShowTaskbar();
@@ -154,9 +161,12 @@ private:
     Services services_;
     FormControls controls_;
     KeyLights keyLights_;
+    KeyboardTouch* keyboardTouch_ = nullptr;
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
     textfiles::HelpLoader* helpLoader_ = nullptr;
-    QPixmap backgroundTile_;
+    ScaledPicture background_;  // fon.bmp and its larger drawings
+    QPixmap backgroundTile_;    // background_ for backgroundRatio_
+    qreal backgroundRatio_ = 0;
     bool activatedOnce_ = false;
     bool closing_ = false;
 };

@@ -16,7 +16,7 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
-  libpulse-dev libx11-dev libxtst-dev
+  libpulse-dev libx11-dev libxtst-dev libxrandr-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then
@@ -25,6 +25,8 @@ if [ "$what" != run ]; then
 fi
 if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox)
+  # libFuzzer: clang and its runtime libraries, which clang only recommends.
+  packages+=(clang libclang-rt-dev)
   # Checking the package: its menu entry, its AppStream data, Debian's rules
   # and its manual page.
   packages+=(desktop-file-utils appstream lintian man-db)

@@ -2,9 +2,9 @@
 # Installs what is missing, builds, and runs every test: the normal build
 # (unit, widget, offline sound and black-box tests), the tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the song player's tests
-# under ThreadSanitizer, and the Debian package with the program it
-# installs. Black-box tests start their own X server, window manager and
-# sound server, and stop them.
+# under ThreadSanitizer, the Debian package with the program it installs,
+# and the file readers' fuzz targets for 25 s each. Black-box tests start
+# their own X server, window manager and sound server, and stop them.
 #
 # --quick: only the normal build and its unit, widget and offline sound tests.
 set -euo pipefail
@@ -65,6 +65,9 @@ else
   printf '%s\n' "$package_out"
   status=1
 fi
+
+step "fuzzing the file readers (clang, libFuzzer, address and undefined behaviour)"
+"$root/scripts/fuzz.sh" 25 || status=1
 
 echo
 if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi

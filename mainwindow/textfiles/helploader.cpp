@@ -1,6 +1,7 @@
 #include "mainwindow/textfiles/helploader.h"
 
 #include "mainwindow/textfiles/helptext.h"
+#include "platform/datafile.h"
 
 #include <QFile>
 #include <QPlainTextDocumentLayout>
@@ -17,25 +18,36 @@ HelpLoader::~HelpLoader()
         worker->wait();
 }
 
+namespace {
+
+std::string nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
 void HelpLoader::load(const QString& path)
 {
     ++generation_;
-    QFile file(path);
-    bool ok = file.open(QIODevice::ReadOnly);
-    if (ok && file.size() > kBackgroundBytes) {
-        loadInBackground(path);
-        return;
-    }
-    QByteArray bytes;
-    if (ok) {
-        bytes = file.readAll();
-        ok = file.error() == QFileDevice::NoError;
-    }
-    if (!ok) {
+    // Opened here first, without waiting: a FIFO or a device under the
+    // name is a help file that cannot be read, like a missing one.
+    const plat::Result<plat::DataFile> file = plat::DataFile::open(nativePath(path));
+    if (!file) {
         emit notFound();
         return;
     }
-    emit textLoaded(decodeHelpText(bytes));
+    if (file.value().size() > static_cast<std::uint64_t>(kBackgroundBytes)) {
+        loadInBackground(path);
+        return;
+    }
+    const plat::Result<plat::FileHead> head = plat::readFileHead(nativePath(path), kMaxHelpBytes);
+    if (!head) {
+        emit notFound();
+        return;
+    }
+    const std::vector<char>& bytes = head.value().bytes;
+    emit textLoaded(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
 }
 
 void HelpLoader::loadInBackground(const QString& path)
@@ -44,16 +56,14 @@ void HelpLoader::loadInBackground(const QString& path)
     std::erase_if(workers_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
     const quint64 generation = generation_;
     auto& worker = workers_.emplace_back(QThread::create([this, path, generation] {
-        QFile file(path);
         QTextDocument* document = nullptr;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() == QFileDevice::NoError) {
-                document = new QTextDocument;
-                document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-                document->setPlainText(decodeHelpText(bytes));
-                document->moveToThread(this->thread());
-            }
+        const plat::Result<plat::FileHead> head = plat::readFileHead(nativePath(path), kMaxHelpBytes);
+        if (head) {
+            const std::vector<char>& bytes = head.value().bytes;
+            document = new QTextDocument;
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            document->setPlainText(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
+            document->moveToThread(this->thread());
         }
         QMetaObject::invokeMethod(
             this, [this, document, generation] { finish(document, generation); }, Qt::QueuedConnection);

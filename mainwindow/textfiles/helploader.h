@@ -11,8 +11,8 @@ class QThread;
 
 namespace textfiles {
 
-// Reads and decodes the help file for the help panel. A small file is read
-// at once; laying out a text of tens of megabytes takes seconds, so a large
+// Reads and decodes the help file for the help panel, no more of it than
+// kMaxHelpBytes (helptext.h). A small file is read at once; laying out a text of tens of megabytes takes seconds, so a large
 // one is prepared on a thread of its own and arrives later as a finished
 // document. A newer load outdates an older one still under way: its result
 // is dropped, so the panel always ends with the file as it was last read.
@@ -33,7 +33,7 @@ signals:
     // A large file's text laid out for a plain-text editor; the receiver
     // takes ownership.
     void documentLoaded(QTextDocument* document);
-    // The file is missing or cannot be read.
+    // The file is missing, cannot be read or is no regular file.
     void notFound();
 
 private:

@@ -48,13 +48,90 @@ void joinLines(QString& text)
     text.truncate(w);
 }
 
+// The length of a UTF-8 sequence its lead byte announces; 1 for any other byte.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// A UTF-8 character the cut went through would spoil the strict decoding
+// and turn the whole text into Windows-1251; drop its first bytes. At most
+// three bytes go, so a Windows-1251 text loses no more than that.
+std::string_view withoutBrokenTail(std::string_view bytes)
+{
+    const std::size_t n = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[n - back]);
+        if ((b & 0xC0u) == 0x80u)
+            continue;  // a continuation byte: its lead is further back
+        return sequenceLength(b) > back ? bytes.substr(0, n - back) : bytes;
+    }
+    return bytes;
+}
+
 }  // namespace
+
+QString decodeHelpText(std::string_view bytes)
+{
+    QString text = decodeBytes(bytes);
+    joinLines(text);
+    return text;
+}
 
 QString decodeHelpText(const QByteArray& bytes)
 {
-    QString text = decodeBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    joinLines(text);
-    return text;
+    return decodeHelpText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QString helpCutNote(HelpCut why)
+{
+    switch (why) {
+    case HelpCut::FileTooLarge:
+        return QStringLiteral("… Текст помощи обрезан: файл больше %1 МБ.").arg(kMaxHelpBytes / (1024 * 1024));
+    case HelpCut::TooManyLines:
+        return QStringLiteral("… Текст помощи обрезан: в нём больше %1 строк.").arg(kMaxHelpLines);
+    case HelpCut::None:
+        break;
+    }
+    return {};
+}
+
+QString helpTextForPanel(std::string_view bytes, bool fileCut)
+{
+    const QString text = decodeHelpText(fileCut ? withoutBrokenTail(bytes) : bytes);
+    QString shown;
+    shown.reserve(text.size() + text.size() / kMaxHelpLineChars + 1);
+    HelpCut cut = fileCut ? HelpCut::FileTooLarge : HelpCut::None;
+    qsizetype lines = 1;
+    qsizetype column = 0;
+    for (const QChar c : text) {
+        // Never between the two halves of a character beyond U+FFFF.
+        const bool lineEnds = c == u'\n' || (column >= kMaxHelpLineChars && !c.isLowSurrogate());
+        if (lineEnds) {
+            if (lines == kMaxHelpLines) {
+                cut = HelpCut::TooManyLines;
+                break;
+            }
+            shown += u'\n';
+            ++lines;
+            column = 0;
+            if (c == u'\n')
+                continue;
+        }
+        shown += c;
+        ++column;
+    }
+    if (cut == HelpCut::None)
+        return shown;
+    if (!shown.isEmpty())
+        shown += u'\n';
+    return shown + helpCutNote(cut);
 }
 
 }  // namespace textfiles

@@ -4,7 +4,11 @@
 #include "mainwindow/textfiles/integer.h"
 #include "mainwindow/textfiles/lines.h"
 
+#include "platform/datafile.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 namespace textfiles {
 
@@ -29,14 +33,25 @@ void InstrumentTable::applyTo(std::array<std::int32_t, kInstrumentCount>& curren
         current[static_cast<std::size_t>(i)] = programs[static_cast<std::size_t>(i)];
 }
 
-InstrumentTable parseInstrumentTable(std::string_view bytes)
+InstrumentTable parseInstrumentTable(std::string_view bytes, bool cut)
 {
     InstrumentTable table;
+    std::string_view partial;
+    if (cut) {
+        const std::size_t end = bytes.find_last_of("\r\n");
+        const std::size_t split = end == std::string_view::npos ? 0 : end + 1;
+        partial = bytes.substr(split);
+        bytes = bytes.substr(0, split);
+    }
     // The cursor looks at no more than twelve lines, so a huge file costs
     // no more than finding its first twelve line ends.
     LineCursor cursor(bytes);
     for (int i = 0; i < kInstrumentCount; ++i) {
         const auto line = cursor.next();
+        if (!line && cut) {
+            table.badLine = std::string(partial);
+            return table;
+        }
         const auto value = line ? parseInteger(*line) : std::optional<std::int32_t>(0);
         if (!value) {
             table.badLine = std::string(*line);
@@ -71,21 +86,31 @@ namespace textfiles {
 
 std::optional<InstrumentTable> readInstrumentFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
+    if (!opened)
         return std::nullopt;
-    QByteArray bytes;
-    qsizetype lineEnds = 0;
-    while (!file.atEnd() && lineEnds <= kInstrumentCount) {
-        const QByteArray chunk = file.read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        lineEnds += chunk.count('\n') + chunk.count('\r');
-        bytes += chunk;
+    plat::DataFile& file = opened.value();
+    std::string bytes;
+    std::array<char, 64 * 1024> chunk{};
+    // More line ends than lines: a CR LF counts twice, so enough have been
+    // read once there are more than twelve.
+    std::size_t lineEnds = 0;
+    bool atEnd = false;
+    while (!atEnd && lineEnds <= kInstrumentCount && bytes.size() <= kMaxInstrumentBytes) {
+        const std::size_t room = std::min(chunk.size(), kMaxInstrumentBytes - bytes.size() + 1);
+        const plat::Result<std::size_t> n = file.read(std::span<char>(chunk.data(), room));
+        if (!n)
+            return std::nullopt;
+        atEnd = n.value() == 0;
+        const std::string_view got(chunk.data(), n.value());
+        lineEnds += static_cast<std::size_t>(std::ranges::count(got, '\n') + std::ranges::count(got, '\r'));
+        bytes += got;
     }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return parseInstrumentTable(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+    // One byte past the limit tells a longer file from one of exactly the limit.
+    const bool cut = bytes.size() > kMaxInstrumentBytes;
+    if (cut)
+        bytes.resize(kMaxInstrumentBytes);
+    return parseInstrumentTable(bytes, cut);
 }
 
 }  // namespace textfiles

@@ -28,11 +28,19 @@ struct InstrumentTable {
     void applyTo(std::array<std::int32_t, kInstrumentCount>& current) const;
 };
 
-InstrumentTable parseInstrumentTable(std::string_view bytes);
+// `cut`: the bytes are the head of a longer file, so their last line, the
+// one no line end closes, is incomplete; should the table need it, it is
+// the bad line whatever it holds.
+InstrumentTable parseInstrumentTable(std::string_view bytes, bool cut = false);
+
+// Twelve lines of numbers fit in a few hundred bytes; a file whose twelve
+// lines go on past this is no instrument table, and reading stops there.
+inline constexpr std::size_t kMaxInstrumentBytes = 1024 * 1024;
 
 // Reads the table from a file; nothing when the file cannot be opened or
-// read. Only the first twelve lines count, so a huge file is read no further
-// than their end.
+// read, or is no regular file (a FIFO or a device is refused without
+// waiting on it). Only the first twelve lines count, so a huge file is read
+// no further than their end, and never past kMaxInstrumentBytes.
 std::optional<InstrumentTable> readInstrumentFile(const QString& path);
 
 // "'<line>' is not a valid integer value" for the error box. The line is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ public:
     // Hides those of the bars that are shown now and remembers, on each bar
     // itself, that it was hidden by us.
     virtual void hideBars(const std::vector<BarWindow>& bars) = 0;
-    // Shows again those of the bars that we hid, without giving them the
-    // keyboard focus; bars hidden by anyone else stay hidden.
+    // Shows again those of the bars that we hid, or that a run which is no
+    // longer alive hid, without giving them the keyboard focus; bars hidden
+    // by anyone else, another run still alive included, stay hidden.
     virtual void showBarsNoActivate(const std::vector<BarWindow>& bars) = 0;
 
     virtual PointerPos pointerPos() = 0;  // screen pixels
@@ -38,9 +40,39 @@ public:
     virtual void movePointerRelative(int dx, int dy) = 0;
 };
 
+// Told which bars are hidden and shown, for the watcher that brings them
+// back should the program die (barwatch.h).
+class BarReport {
+public:
+    virtual ~BarReport() = default;
+    // Before the bars are hidden, so a death half-way still finds them told.
+    virtual void hiding(const std::vector<BarWindow>& bars) = 0;
+    virtual void shown(const std::vector<BarWindow>& bars) = 0;
+};
+
+struct X11DesktopOptions {
+    std::string displayName;  // empty: $DISPLAY
+    // The process whose hidden bars count as ours to show; 0: this one. The
+    // watcher names the program it watches.
+    long owner = 0;
+    BarReport* report = nullptr;
+};
+
 // The desktop of an X server (also XWayland). An empty name means $DISPLAY.
 // Gives nullptr when no server can be reached; the program then leaves the
 // desktop alone.
 std::unique_ptr<Desktop> openX11Desktop(const std::string& displayName = {});
+std::unique_ptr<Desktop> openX11Desktop(const X11DesktopOptions& options);
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The primary monitor's size in pixels on an X server, asked before any
+// toolkit starts (the toolkit's scale must be chosen before it does); the
+// whole screen where no monitor is marked primary. Nothing when no server
+// can be reached.
+std::optional<ScreenSize> primaryScreenSize(const std::string& displayName = {});
 
 }  // namespace plat

@@ -7,6 +7,11 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <signal.h>
+#include <unistd.h>
 
 // How the bars are handled, and why:
 // - A bar is any window whose _NET_WM_WINDOW_TYPE lists _NET_WM_WINDOW_TYPE_DOCK.
@@ -18,9 +23,13 @@
 //   UnmapNotify on the root), so every window manager lets go of the bar
 //   instead of merely losing sight of it; mapping it later makes the manager
 //   take it in again as a new window.
-// - Before withdrawing a bar we mark it with a property of ours. Only marked
-//   bars are shown again, which keeps a bar that someone else had hidden
-//   hidden, and lets a later run bring back bars of a run that was killed.
+// - Before withdrawing a bar we mark it with a property of ours holding the
+//   process id of the run that hid it. Only marked bars are shown again,
+//   which keeps a bar that someone else had hidden hidden. A bar marked by
+//   another run is shown only once that run is gone: a second piano started
+//   while the first runs finds the bars hidden already, hides nothing and
+//   leaves them hidden when it ends, while a later run (or the watcher of a
+//   run that died) brings back bars that a dead run left behind.
 // - Showing is a plain map request: no raise, no focus, no activation
 //   message, so the keyboard focus stays where it is.
 namespace plat {
@@ -43,7 +52,7 @@ bool hasXTest(Display* display)
 
 class X11Desktop final : public Desktop {
 public:
-    explicit X11Desktop(DisplayPtr display)
+    X11Desktop(DisplayPtr display, const X11DesktopOptions& options)
         : display_(std::move(display)),
           screen_(DefaultScreen(display_.get())),
           root_(RootWindow(display_.get(), screen_)),
@@ -51,7 +60,9 @@ public:
           dockType_(intern("_NET_WM_WINDOW_TYPE_DOCK")),
           clientList_(intern("_NET_CLIENT_LIST")),
           hiddenMark_(intern("_ZVONKUSHKA_HIDDEN")),
-          xtest_(hasXTest(display_.get()))
+          xtest_(hasXTest(display_.get())),
+          owner_(options.owner != 0 ? options.owner : static_cast<long>(::getpid())),
+          report_(options.report)
     {
     }
 
@@ -74,14 +85,16 @@ public:
 
     void hideBars(const std::vector<BarWindow>& bars) override
     {
+        if (report_)
+            report_->hiding(bars);
         Display* display = display_.get();
         const XErrorTrap trap(display);
         for (const BarWindow bar : bars) {
             if (!xtree::isMapped(display, bar))
                 continue;
-            // Marked first: should we die right after, a later run still
-            // knows the bar is ours to bring back.
-            const unsigned long mark = 1;
+            // Marked first: should we die right after, the watcher or a
+            // later run still knows the bar is ours to bring back.
+            const auto mark = static_cast<unsigned long>(owner_);
             XChangeProperty(display, bar, hiddenMark_, XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&mark), 1);
             XWithdrawWindow(display, bar, screen_);
@@ -94,13 +107,15 @@ public:
         Display* display = display_.get();
         const XErrorTrap trap(display);
         for (const BarWindow bar : bars) {
-            if (!xtree::hasProperty(display, bar, hiddenMark_))
+            if (!xtree::hasProperty(display, bar, hiddenMark_) || !oursToShow(bar))
                 continue;
             XDeleteProperty(display, bar, hiddenMark_);
             if (!xtree::isMapped(display, bar))
                 XMapWindow(display, bar);
             XSync(display, False);
         }
+        if (report_)
+            report_->shown(bars);
     }
 
     PointerPos pointerPos() override
@@ -138,6 +153,20 @@ private:
         return std::ranges::find(types, dockType_) != types.end();
     }
 
+    // A marked bar is ours to show when we marked it, or when the run that
+    // did is gone. The mark holds a process id on this machine; a mark
+    // without one (or naming init) is a leftover to clean up.
+    bool oursToShow(Window bar) const
+    {
+        const std::vector<unsigned long> mark = xtree::longProperty(display_.get(), bar, hiddenMark_, XA_CARDINAL);
+        if (mark.size() != 1 || mark[0] <= 1 || mark[0] > static_cast<unsigned long>(INT_MAX))
+            return true;
+        const auto marker = static_cast<long>(mark[0]);
+        if (marker == owner_)
+            return true;
+        return ::kill(static_cast<pid_t>(marker), 0) != 0 && errno == ESRCH;
+    }
+
     DisplayPtr display_;
     int screen_;
     Window root_;
@@ -146,16 +175,26 @@ private:
     Atom clientList_;
     Atom hiddenMark_;
     bool xtest_;
+    long owner_;
+    BarReport* report_;
 };
 
 }  // namespace
 
 std::unique_ptr<Desktop> openX11Desktop(const std::string& displayName)
 {
-    DisplayPtr display(XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str()));
+    X11DesktopOptions options;
+    options.displayName = displayName;
+    return openX11Desktop(options);
+}
+
+std::unique_ptr<Desktop> openX11Desktop(const X11DesktopOptions& options)
+{
+    const std::string& name = options.displayName;
+    DisplayPtr display(XOpenDisplay(name.empty() ? nullptr : name.c_str()));
     if (!display)
         return nullptr;
-    return std::make_unique<X11Desktop>(std::move(display));
+    return std::make_unique<X11Desktop>(std::move(display), options);
 }
 
 }  // namespace plat

@@ -9,8 +9,6 @@
 namespace plat {
 namespace {
 
-// FluidSynth's player keeps at most this many tracks and fails on more.
-constexpr unsigned kMaxTracks = 128;
 // The player counts ticks in an int; keep every song far from overflowing it.
 constexpr std::int64_t kMaxTick = 0x0FFFFFFF;
 
@@ -107,7 +105,7 @@ public:
         const std::uint16_t division = file.be16();
         if (format > 2)
             throw Failure{"unknown MIDI file format"};
-        if (tracks_ == 0 || tracks_ > kMaxTracks)
+        if (tracks_ == 0 || tracks_ > kMaxSongTracks)
             throw Failure{"the file has no tracks or more than the player takes"};
         if (division & 0x8000)
             throw Failure{"SMPTE time division is not supported by the player"};

@@ -10,6 +10,10 @@
 namespace plat {
 
 inline constexpr int kMidiChannels = 16;
+// The most tracks a song may have. FluidSynth 2.3's file reader takes the
+// track count's low byte as a signed char, so a count of 128 or more reads
+// as billions and the song loads nothing; 127 is the most it plays.
+inline constexpr unsigned kMaxSongTracks = 127;
 
 // What a channel must be set to before a song starts, so that the song's own
 // program changes at its start find the instrument already selected and load

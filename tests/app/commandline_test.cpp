@@ -78,8 +78,8 @@ private slots:
                                    << none;
         QTest::newRow("--version takes no value") << QStringList{"--version=2"} << A::Refuse << none << justName
                                                   << false << "--version takes no value";
-        QTest::newRow("unknown long option") << QStringList{"--zoom", "2"} << A::Refuse << none << justName
-                                             << false << "unknown option \"--zoom\"";
+        QTest::newRow("unknown long option") << QStringList{"--fullscreen", "2"} << A::Refuse << none << justName
+                                             << false << "unknown option \"--fullscreen\"";
         QTest::newRow("unknown short option") << QStringList{"-x"} << A::Refuse << none << justName << false
                                               << "unknown option \"-x\"";
         QTest::newRow("ours need two dashes") << QStringList{"-data", "/srv"} << A::Refuse << none << justName
@@ -157,6 +157,70 @@ private slots:
         QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
     }
 
+    void zoomValues_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("fit") << QStringList{"--zoom", "fit"} << true << true << 1.0;
+        QTest::newRow("2") << QStringList{"--zoom", "2"} << true << false << 2.0;
+        QTest::newRow("=1.25") << QStringList{"--zoom=1.25"} << true << false << 1.25;
+        QTest::newRow("1") << QStringList{"--zoom", "1"} << true << false << 1.0;
+        QTest::newRow("4.0") << QStringList{"--zoom", "4.0"} << true << false << 4.0;
+        QTest::newRow("2.50") << QStringList{"--zoom", "2.50"} << true << false << 2.5;
+        QTest::newRow("not a step") << QStringList{"--zoom", "1.3"} << false << false << 0.0;
+        QTest::newRow("below 1") << QStringList{"--zoom", "0.75"} << false << false << 0.0;
+        QTest::newRow("above 4") << QStringList{"--zoom", "4.25"} << false << false << 0.0;
+        QTest::newRow("negative") << QStringList{"--zoom", "-2"} << false << false << 0.0;
+        QTest::newRow("comma") << QStringList{"--zoom", "1,5"} << false << false << 0.0;
+        QTest::newRow("word") << QStringList{"--zoom", "big"} << false << false << 0.0;
+        QTest::newRow("FIT") << QStringList{"--zoom", "FIT"} << false << false << 0.0;
+        QTest::newRow("empty") << QStringList{"--zoom="} << false << false << 0.0;
+        QTest::newRow("missing") << QStringList{"--zoom"} << false << false << 0.0;
+        QTest::newRow("huge") << QStringList{"--zoom", "100000000000000000002"} << false << false << 0.0;
+    }
+    void zoomValues()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, accepted);
+        QFETCH(bool, fit);
+        QFETCH(double, factor);
+        const cli::Outcome outcome = parseArgs(args);
+        if (!accepted) {
+            QCOMPARE(outcome.action, cli::Action::Refuse);
+            QVERIFY2(outcome.error.find("--zoom") != std::string::npos, outcome.error.c_str());
+            return;
+        }
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QVERIFY(outcome.settings.zoom.has_value());
+        QCOMPARE(outcome.settings.zoom->fit, fit);
+        if (!fit)
+            QCOMPARE(outcome.settings.zoom->factor, factor);
+        QVERIFY(!parseArgs({}).settings.zoom.has_value());
+    }
+
+    void fitZoomForScreens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1920x1080") << 1920 << 1080 << 2.25;
+        QTest::newRow("1024x768") << 1024 << 768 << 1.25;
+        QTest::newRow("800x600: never below 1") << 800 << 600 << 1.0;
+        QTest::newRow("3840x2160") << 3840 << 2160 << 4.0;
+        QTest::newRow("2560x1440") << 2560 << 1440 << 3.25;
+        QTest::newRow("tall 1080x1920: width decides") << 1080 << 1920 << 1.25;
+        QTest::newRow("wide 3440x1080: height decides") << 3440 << 1080 << 2.5;
+    }
+    void fitZoomForScreens()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, expected);
+        QCOMPARE(cli::fitZoom(width, height, 697, 345), expected);
+    }
+
     void emptyArgumentList()
     {
         const cli::Outcome outcome = cli::parse(std::vector<std::string_view>{});
@@ -188,8 +252,9 @@ private slots:
         for (auto it = line.globalMatch(section); it.hasNext(); ++listed) {
             const auto m = it.next();
             QStringList args{"--" + m.captured(2)};
+            // A value of the kind the option takes.
             if (m.hasCaptured(3))
-                args << QStringLiteral("value");
+                args << (m.captured(2) == QLatin1String("zoom") ? QStringLiteral("fit") : QStringLiteral("value"));
             QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
             if (m.hasCaptured(1))
                 QCOMPARE(parseArgs({"-" + m.captured(1)}).action, parseArgs({"--" + m.captured(2)}).action);

@@ -1,9 +1,13 @@
 #include "art/art.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -12,9 +16,29 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kGrey = 0xff808080;
 constexpr QRgb kSilver = 0xffc0c0c0;
 
-QImage load(const char* path)
+QImage load(const QString& path)
 {
-    return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_RGB32);
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// The drawing of a picture at `scale`, beside it: ":/art/song@2x.png".
+QString atScale(const char* path, int scale)
+{
+    QString name = QString::fromLatin1(path);
+    return scale == 1 ? name : name.insert(name.lastIndexOf('.'), QStringLiteral("@%1x").arg(scale));
+}
+
+QString iconFile(int side)
+{
+    return side == 32 ? QString::fromLatin1(art::kIcon) : QStringLiteral(":/art/icon-%1.png").arg(side);
+}
+
+QList<int> allScales()
+{
+    QList<int> scales{1};
+    for (int scale : art::kScales)
+        scales << scale;
+    return scales;
 }
 
 QSet<QRgb> coloursOf(const QImage& img)
@@ -56,8 +80,17 @@ private slots:
         // Only linking `art` happened here: no resource was initialised by hand.
         QStringList names = QDir(QStringLiteral(":/art")).entryList(QDir::Files);
         names.sort();
-        QCOMPARE(names, QStringList({"blackkey.png", "icon.png", "instrument.png", "song.png", "stop.png",
-                                     "whitekey.png"}));
+        QStringList expected{"icon.png"};
+        for (int side : art::kIconSides)
+            if (side != 32)
+                expected << QStringLiteral("icon-%1.png").arg(side);
+        for (const char* picture : {"song", "stop", "instrument", "whitekey", "blackkey"}) {
+            expected << QStringLiteral("%1.png").arg(picture);
+            for (int scale : art::kScales)
+                expected << QStringLiteral("%1@%2x.png").arg(picture).arg(scale);
+        }
+        expected.sort();
+        QCOMPARE(names, expected);
     }
 
     void sizeAndColours_data()
@@ -66,12 +99,25 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("twoColour");
         QTest::addColumn<bool>("onButton");
-        QTest::newRow("song") << art::kSong << QSize(80, 80) << true << true;
-        QTest::newRow("stop") << art::kStop << QSize(80, 80) << true << true;
-        QTest::newRow("instrument") << art::kInstrument << QSize(56, 56) << true << true;
-        QTest::newRow("white key") << art::kWhiteKey << QSize(33, 126) << false << true;
-        QTest::newRow("black key") << art::kBlackKey << QSize(17, 81) << false << true;
-        QTest::newRow("icon") << art::kIcon << QSize(32, 32) << false << false;
+        struct Picture {
+            const char* name;
+            const char* path;
+            QSize size;
+            bool twoColour;
+        };
+        const Picture pictures[] = {
+            {"song", art::kSong, {80, 80}, true},
+            {"stop", art::kStop, {80, 80}, true},
+            {"instrument", art::kInstrument, {56, 56}, true},
+            {"white key", art::kWhiteKey, {33, 126}, false},
+            {"black key", art::kBlackKey, {17, 81}, false},
+        };
+        for (const Picture& p : pictures)
+            for (int scale : allScales())
+                QTest::addRow("%s %dx", p.name, scale)
+                    << atScale(p.path, scale) << p.size * scale << p.twoColour << true;
+        for (int side : art::kIconSides)
+            QTest::addRow("icon %d", side) << iconFile(side) << QSize(side, side) << false << false;
     }
     void sizeAndColours()
     {
@@ -79,15 +125,16 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, twoColour);
         QFETCH(bool, onButton);
-        const QImage img = load(qPrintable(path));
+        const QImage img = load(path);
         QVERIFY2(!img.isNull(), qPrintable(path));
         QCOMPARE(img.size(), size);
         const QSet<QRgb> colours = coloursOf(img);
         if (twoColour)
             QCOMPARE(colours, QSet<QRgb>({kBlack, kWhite}));
-        else
+        else if (size.width() <= 32 || onButton)
             QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
-        // The program draws the bottom-left pixel's colour as transparent.
+        // The program draws the bottom-left pixel's colour as transparent,
+        // in every drawing of a picture.
         if (onButton)
             QCOMPARE(img.pixel(0, img.height() - 1), kWhite);
     }
@@ -96,15 +143,19 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("button");
-        QTest::newRow("song") << art::kSong << QSize(89, 81);
-        QTest::newRow("stop") << art::kStop << QSize(89, 81);
-        QTest::newRow("instrument") << art::kInstrument << QSize(49, 57);
+        QTest::addColumn<int>("scale");
+        for (int scale : allScales()) {
+            QTest::addRow("song %dx", scale) << atScale(art::kSong, scale) << QSize(89, 81) << scale;
+            QTest::addRow("stop %dx", scale) << atScale(art::kStop, scale) << QSize(89, 81) << scale;
+            QTest::addRow("instrument %dx", scale) << atScale(art::kInstrument, scale) << QSize(49, 57) << scale;
+        }
     }
     void drawingSitsInTheMiddle()
     {
         QFETCH(QString, path);
         QFETCH(QSize, button);
-        const QImage img = load(qPrintable(path));
+        QFETCH(int, scale);
+        const QImage img = load(path);
         const QRect ink = inkBox(img);
         QVERIFY(!ink.isEmpty());
         const int left = ink.left();
@@ -114,9 +165,9 @@ private slots:
         QVERIFY2(std::abs(left - right) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(left).arg(right)));
         QVERIFY2(std::abs(top - bottom) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(top).arg(bottom)));
         // A picture wider than its button is cut at both sides; the drawing
-        // itself must stay clear of the button's two-pixel raised edge.
-        QVERIFY(ink.width() <= button.width() - 4);
-        QVERIFY(ink.height() <= button.height() - 4);
+        // itself must stay clear of the button's raised edge, two points wide.
+        QVERIFY(ink.width() <= (button.width() - 4) * scale);
+        QVERIFY(ink.height() <= (button.height() - 4) * scale);
         // Bold enough to read from afar, yet a drawing and not a filled block.
         int black = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -129,23 +180,28 @@ private slots:
     void keyEdges_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("scale");
         QTest::addColumn<QRgb>("body");
         QTest::addColumn<QRgb>("shade");
-        QTest::newRow("white key") << art::kWhiteKey << kSilver << kGrey;
-        QTest::newRow("black key") << art::kBlackKey << kBlack << kSilver;
+        for (int scale : allScales()) {
+            QTest::addRow("white key %dx", scale) << atScale(art::kWhiteKey, scale) << scale << kSilver << kGrey;
+            QTest::addRow("black key %dx", scale) << atScale(art::kBlackKey, scale) << scale << kBlack << kSilver;
+        }
     }
     void keyEdges()
     {
         QFETCH(QString, path);
+        QFETCH(int, scale);
         QFETCH(QRgb, body);
         QFETCH(QRgb, shade);
-        const QImage img = load(qPrintable(path));
+        const QImage img = load(path);
         QVERIFY(!img.isNull());
-        const int right = img.width() - 1;
-        const int bottom = img.height() - 1;
-        for (int y = 0; y <= bottom; ++y) {
-            for (int x = 0; x <= right; ++x) {
-                const QRgb expected = (x == 0 || y == 0) ? kWhite : (x == right || y == bottom) ? shade : body;
+        // The raised edge is one point wide: `scale` pixels.
+        const int right = img.width() - scale;
+        const int bottom = img.height() - scale;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb expected = (x < scale || y < scale) ? kWhite : (x >= right || y >= bottom) ? shade : body;
                 if (img.pixel(x, y) != expected)
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not %4")
                                          .arg(x)
@@ -154,6 +210,66 @@ private slots:
                                          .arg(expected, 8, 16)));
             }
         }
+    }
+
+    void largerDrawingsAreDrawnAnew_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("scale");
+        for (const char* path : {art::kSong, art::kStop, art::kInstrument})
+            for (int scale : art::kScales)
+                QTest::addRow("%s %dx", path, scale) << QString::fromLatin1(path) << scale;
+    }
+    void largerDrawingsAreDrawnAnew()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, scale);
+        const QImage small = load(path);
+        const QImage large = load(atScale(qPrintable(path), scale));
+        QCOMPARE(large.size(), small.size() * scale);
+        // The same drawing: shrunk smoothly to 1x it differs from the 1x
+        // picture only along the outline.
+        const QImage shrunk = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                difference += std::abs(qGray(shrunk.pixel(x, y)) - qGray(small.pixel(x, y)));
+        difference /= small.width() * small.height();
+        QVERIFY2(difference < 6, qPrintable(QString::number(difference)));
+        // Drawn anew, not the 1x pixels repeated: along the outline many of
+        // the scale-by-scale blocks of one 1x pixel hold both colours.
+        int outline = 0;
+        int mixed = 0;
+        for (int y = 0; y < small.height(); ++y) {
+            for (int x = 0; x < small.width(); ++x) {
+                const bool edge = (x + 1 < small.width() && small.pixel(x + 1, y) != small.pixel(x, y))
+                                  || (y + 1 < small.height() && small.pixel(x, y + 1) != small.pixel(x, y));
+                if (!edge)
+                    continue;
+                ++outline;
+                const QSet<QRgb> block = coloursOf(large.copy(x * scale, y * scale, scale, scale));
+                mixed += block.size() > 1 ? 1 : 0;
+            }
+        }
+        QVERIFY2(mixed * 5 >= outline, qPrintable(QStringLiteral("%1 of %2").arg(mixed).arg(outline)));
+    }
+
+    void windowIconHasEverySize()
+    {
+        const QIcon icon = art::windowIcon();
+        QList<QSize> sizes;
+        for (int side : art::kIconSides)
+            sizes << QSize(side, side);
+        QCOMPARE(icon.availableSizes(), sizes);
+        for (int side : art::kIconSides) {
+            QImage drawn = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(drawn, load(iconFile(side)));
+        }
+        // On a desktop scaled by 2 the 32-point window icon is the 64-pixel
+        // drawing, not the 32-pixel one enlarged.
+        QImage scaled = icon.pixmap(QSize(32, 32), 2.0).toImage().convertToFormat(QImage::Format_RGB32);
+        scaled.setDevicePixelRatio(1);
+        QCOMPARE(scaled, load(iconFile(64)));
     }
 
     void iconIsBlueOnYellowAboveKeys()
@@ -184,5 +300,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(ArtTest)
+QTEST_MAIN(ArtTest)
 #include "art_test.moc"

@@ -11,6 +11,23 @@
 
 namespace {
 
+// The tile as the demo set has it, drawn at 1x and again at larger scales
+// for scaled screens ("fon@2x.bmp").
+constexpr int kScales[] = {1, 2, 3, 4};
+
+QString tilePath(int scale)
+{
+    QString path = QStringLiteral(ZV_FON_BMP);
+    return scale == 1 ? path : path.insert(path.lastIndexOf('.'), QStringLiteral("@%1x").arg(scale));
+}
+
+void addScaleRows()
+{
+    QTest::addColumn<int>("scale");
+    for (int scale : kScales)
+        QTest::addRow("%dx", scale) << scale;
+}
+
 QRgb commonest(const QImage& img)
 {
     QHash<QRgb, int> counts;
@@ -28,8 +45,9 @@ int ink(const QImage& img, int x, int y, QRgb paper)
 }
 
 // Rows where a clear mark reaches one side edge and nothing of it goes on at
-// the other side, where the tile's next copy begins: a cut-off shape.
-int cutMarks(const QImage& img)
+// the other side, where the tile's next copy begins: a cut-off shape. A
+// slanted outline may go on up to `reach` rows higher or lower: two points.
+int cutMarks(const QImage& img, int reach = 2)
 {
     constexpr int clear = 30;
     constexpr int nothing = 8;
@@ -38,9 +56,8 @@ int cutMarks(const QImage& img)
     int cuts = 0;
     for (int y = 0; y < img.height(); ++y) {
         for (const auto& [here, there] : {std::pair{last, 0}, std::pair{0, last}}) {
-            // A slanted outline may go on a row or two higher or lower.
             int across = 0;
-            for (int dy = -2; dy <= 2; ++dy)
+            for (int dy = -reach; dy <= reach; ++dy)
                 across = std::max(across, ink(img, there, y + dy, paper));
             if (ink(img, here, y, paper) >= clear && across < nothing)
                 ++cuts;
@@ -81,23 +98,29 @@ QImage starOverEdge(bool wrapped)
 class BackgroundTileTest : public QObject {
     Q_OBJECT
 private slots:
+    void isAnUncompressedTrueColourBitmap_data() { addScaleRows(); }
     void isAnUncompressedTrueColourBitmap()
     {
-        QFile file(QStringLiteral(ZV_FON_BMP));
+        QFETCH(int, scale);
+        QFile file(tilePath(scale));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray head = file.read(54);
         QCOMPARE(head.size(), 54);
         QCOMPARE(head.left(2), QByteArray("BM"));
+        QCOMPARE(qFromLittleEndian<qint32>(head.constData() + 18), qint32(96 * scale));
+        QCOMPARE(qFromLittleEndian<qint32>(head.constData() + 22), qint32(96 * scale));
         QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 28), quint16(24));
         QCOMPARE(qFromLittleEndian<quint32>(head.constData() + 30), quint32(0));
     }
 
+    void isLightAndCalm_data() { addScaleRows(); }
     void isLightAndCalm()
     {
-        const QImage img = QImage(QStringLiteral(ZV_FON_BMP)).convertToFormat(QImage::Format_RGB32);
+        QFETCH(int, scale);
+        const QImage img = QImage(tilePath(scale)).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!img.isNull());
-        // The window's corner shows its top-left 25 x 25 pixels.
-        QVERIFY(img.width() >= 25 && img.height() >= 25);
+        // The window's corner shows its top-left 25 x 25 points.
+        QVERIFY(img.width() >= 25 * scale && img.height() >= 25 * scale);
         int darkest = 255;
         int lightest = 0;
         for (int y = 0; y < img.height(); ++y) {
@@ -120,18 +143,22 @@ private slots:
 
     void tilesWithoutSeams_data()
     {
+        QTest::addColumn<int>("scale");
         QTest::addColumn<bool>("acrossRows");
-        QTest::newRow("left to right") << false;
-        QTest::newRow("top to bottom") << true;
+        for (int scale : kScales) {
+            QTest::addRow("%dx left to right", scale) << scale << false;
+            QTest::addRow("%dx top to bottom", scale) << scale << true;
+        }
     }
     void tilesWithoutSeams()
     {
+        QFETCH(int, scale);
         QFETCH(bool, acrossRows);
-        QImage img = QImage(QStringLiteral(ZV_FON_BMP)).convertToFormat(QImage::Format_RGB32);
+        QImage img = QImage(tilePath(scale)).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!img.isNull());
         if (acrossRows)
             img = transposed(img);
-        QCOMPARE(cutMarks(img), 0);
+        QCOMPARE(cutMarks(img, 2 * scale), 0);
     }
 };
 

@@ -3,7 +3,7 @@
 # plays, screenshots show the keys of its first melody notes lit in turn;
 # after the stop button no key is lit; with --plain-keys no key ever is.
 # usage: key_lights.sh PROGRAM WAVPROBE DEMO_DIR
-BB_DEADLINE=${BB_DEADLINE:-50}
+BB_DEADLINE=${BB_DEADLINE:-100}
 source "$(dirname "$0")/lib.sh"
 program=$1 demo=$3
 
@@ -37,23 +37,30 @@ row_colours() {
         sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p'
 }
 
+# "tag x row" for every key, worked out once.
+key_table=$(for ((tag = 1; tag <= 36; tag++)); do
+    read -r x y <<<"$(key_point "$tag")"
+    echo "$tag $x $y"
+done)
+
 # lit_keys FILE: the Tags of the keys drawn in the warm light colour: far
 # more red than blue, where a key at rest or pressed is grey, white or black.
 lit_keys() {
-    local shot=$1 tag x y row lit=()
-    local white_row black_row
-    white_row=$(row_colours "$shot" $((py + 300)))
-    black_row=$(row_colours "$shot" $((py + 240)))
-    for ((tag = 1; tag <= 36; tag++)); do
-        read -r x y <<<"$(key_point "$tag")"
-        row=$white_row
-        [[ $black_keys == *" $tag "* ]] && row=$black_row
-        if awk -v x="$x" '$1 == x { found = 1; lit = ($2 > 150 && $2 - $4 > 80) }
-                          END { exit !(found && lit) }' <<<"$row"; then
-            lit+=("$tag")
-        fi
-    done
-    echo "${lit[*]}"
+    local shot=$1
+    {
+        echo "$key_table" | sed 's/^/key /'
+        row_colours "$shot" $((py + 300)) | sed "s/^/px $((py + 300)) /"
+        row_colours "$shot" $((py + 240)) | sed "s/^/px $((py + 240)) /"
+    } | awk '$1 == "key" { keyx[$2] = $3; keyy[$2] = $4; next }
+             $1 == "px"  { r[$2 " " $3] = $4; b[$2 " " $3] = $6 }
+             END {
+                 out = ""
+                 for (tag = 1; tag <= 36; tag++) {
+                     p = keyy[tag] " " keyx[tag]
+                     if ((p in r) && r[p] > 150 && r[p] - b[p] > 80) out = out (out == "" ? "" : " ") tag
+                 }
+                 print out
+             }'
 }
 
 failures=()

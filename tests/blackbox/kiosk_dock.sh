@@ -1,12 +1,14 @@
 #!/bin/bash
 # The desktop's bars while the program runs: a dock is hidden when the
-# program starts and shown again when it ends, whether by its "Х" button or
-# by a termination signal, and the keyboard focus goes back to the window
-# that had it before.
+# program starts and shown again within 2 s of its end, whether by its "Х"
+# button, by a termination signal, killed outright (SIGKILL, which no
+# program can catch), by a crash (SIGSEGV) or by the X server dropping its
+# connection (xkill). After a close the keyboard focus goes back to the
+# window that had it before.
 # usage: kiosk_dock.sh PROGRAM WAVPROBE DEMO_DIR DOCKWINDOW
 source "$(dirname "$0")/lib.sh"
 program=$1 demo=$3 dockwindow=$4
-bb_require_tools xwininfo xmessage
+bb_require_tools xwininfo xmessage xkill
 
 close_x=1014 close_y=10
 [[ -x $dockwindow ]] || bb_fail "no dockwindow at $dockwindow"
@@ -33,7 +35,7 @@ find_other() { other=$(timeout 5 xdotool search --onlyvisible --classname bbothe
 bb_poll 10 find_other || bb_fail "the other window did not appear"
 
 failures=()
-for how in button TERM; do
+for how in button TERM KILL SEGV xkill; do
     timeout 10 xdotool windowactivate --sync "$other" >/dev/null 2>&1
     timeout 10 xdotool windowfocus --sync "$other" >/dev/null 2>&1
     bb_poll 10 focus_is "$other" || bb_fail "the other window cannot be given the focus (it is on $(focus))"
@@ -53,14 +55,28 @@ for how in button TERM; do
     fi
     case $how in
         button) bb_click "$close_x" "$close_y" ;;
+        xkill) timeout 5 xkill -id "$BB_WINDOW" >/dev/null || bb_fail "xkill failed" ;;
         *) bb_signal_program "$how" ;;
     esac
     bb_wait_exit 10
-    ((BB_EXIT_STATUS == 0)) || failures+=("$how: the program ended with status $BB_EXIT_STATUS")
-    bb_poll 10 dock_is IsViewable ||
-        failures+=("$how: the dock is $(map_state "$dock") after the program ended, want shown again")
-    bb_poll 10 focus_is "$before" ||
-        failures+=("$how: the focus is on $(focus) after the program ended, want $before as before it started")
+    # Without its X connection the toolkit ends the program as it sees fit,
+    # so that status is only told.
+    case $how in
+        button | TERM) want_status=0 ;;
+        xkill) want_status="" ;;
+        *) want_status=$((128 + $(kill -l "$how"))) ;;
+    esac
+    bb_log "$how: the program ended with status $BB_EXIT_STATUS"
+    [[ -z $want_status ]] || ((BB_EXIT_STATUS == want_status)) ||
+        failures+=("$how: the program ended with status $BB_EXIT_STATUS, want $want_status")
+    bb_poll 2 dock_is IsViewable ||
+        failures+=("$how: the dock is $(map_state "$dock") 2 s after the program ended, want shown again")
+    # A killed program closes nothing; where the focus goes then is the
+    # window manager's choice.
+    if [[ $how == button || $how == TERM ]]; then
+        bb_poll 10 focus_is "$before" ||
+            failures+=("$how: the focus is on $(focus) after the program ended, want $before as before it started")
+    fi
     bb_log "$how: after the end the dock is $(map_state "$dock"), the focus on $(focus)"
 done
 

@@ -1,6 +1,7 @@
 // Songs, the stop command, instruments, the help panel and the kiosk guard,
 // seen through what the window sends to the MIDI output and shows.
 #include "tests/mainwindow/formfixture.h"
+#include "mainwindow/textfiles/helptext.h"
 #include "mainwindow/speedbutton.h"
 #include "tests/support/keyboardreset.h"
 
@@ -323,7 +324,9 @@ private slots:
         form.FormActivate();
         form.FormActivate();  // the first load is outdated by the second
         QTRY_COMPARE_WITH_TIMEOUT(memo->document()->firstBlock().text(), QString::fromUtf8("Привет"), 60000);
-        QCOMPARE(memo->blockCount(), big.count('\n'));
+        // More lines than the panel takes: the first ones and the note.
+        QCOMPARE(memo->blockCount(), int(textfiles::kMaxHelpLines) + 1);
+        QCOMPARE(memo->document()->lastBlock().text(), textfiles::helpCutNote(textfiles::HelpCut::TooManyLines));
         QCoreApplication::processEvents();
         QCOMPARE(memo->document()->firstBlock().text(), QString::fromUtf8("Привет"));
         // The next small file replaces it again.

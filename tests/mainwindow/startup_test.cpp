@@ -1,4 +1,5 @@
 #include "tests/mainwindow/formfixture.h"
+#include "mainwindow/backgroundpicture.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QFile>
@@ -127,6 +128,20 @@ private slots:
         QCOMPARE(shown.size(), QSize(10, 10));  // the picture is smaller than 25 x 25
     }
 
+    // The largest picture allowed, as a 4K screen needs it, loads.
+    void backgroundAtTheLimitLoads()
+    {
+        FormFixture f;
+        QImage picture(3840, 2400, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        QCOMPARE(qint64(picture.width()) * picture.height(), kMaxBackgroundPixels);
+        QVERIFY(picture.save(f.path("fon.bmp"), "BMP"));
+        TForm1& form = f.create();
+        QVERIFY2(f.dialogs.errors.isEmpty(), qPrintable(f.dialogs.errors.join(' ')));
+        QCOMPARE(form.control<QLabel>("Image1")->pixmap().size(), QSize(25, 25));
+        QCOMPARE(f.port.opens, 1);
+    }
+
     void unreadableBackgroundEndsStartUp_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -134,6 +149,8 @@ private slots:
         QTest::newRow("garbage") << QByteArray("this is not a picture at all") << QString("cannot be read");
         QTest::newRow("empty") << QByteArray() << QString("cannot be read");
         QTest::newRow("header claims 9000 x 9000") << bmpHeader(9000, 9000) << QString("too large");
+        QTest::newRow("header claims one column past the limit") << bmpHeader(3841, 2400) << QString("too large");
+        QTest::newRow("header at the limit, no pixels") << bmpHeader(3840, 2400) << QString("cannot be read");
         QTest::newRow("header claims 200000 x 200000") << bmpHeader(200000, 200000) << QString("cannot be read");
     }
     void unreadableBackgroundEndsStartUp()

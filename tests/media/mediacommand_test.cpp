@@ -4,6 +4,7 @@
 #include "tests/support/audioanalysis.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
+#include "platform/media/songscan.h"
 #include "platform/synthengine.h"
 
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void switchingSongsNeverSoundsBoth_data();
     void switchingSongsNeverSoundsBoth();
     void playOfThePlayingNameRestartsIt();
+    void songWithAsManyTracksAsThePlayerTakesSounds();
     void songThatEndsByItselfLeavesTheEngineIdle_data();
     void songThatEndsByItselfLeavesTheEngineIdle();
     void songIsOverWhileTheKeyboardStillSounds();
@@ -117,6 +119,23 @@ void MediaCommandTest::playSoundsTheFileAndStopSilencesIt()
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
 }
 
+// The check and the player agree on the limit: the note in the last track of
+// the largest song the check lets through is heard.
+void MediaCommandTest::songWithAsManyTracksAsThePlayerTakesSounds()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    std::vector<Track> tracks(plat::kMaxSongTracks - 1, Track().end());
+    tracks.push_back(Track().program(0, 0, kFlute).noteOn(0, 0, 69).noteOff(smf::seconds(5), 0, 69).end());
+    QVERIFY(rig.writeSong("1.mid", smf::file(tracks)));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    const auto sound = rig.render(0.5);
+    QVERIFY2(levelDb(sound) > -40.0, qPrintable(QString::number(levelDb(sound))));
+    QCOMPARE(std::lround(heardNote(sound, rig.sampleRate())), 69L);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+}
+
 void MediaCommandTest::stopOfANameNotPlayingChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("command");
@@ -158,6 +177,8 @@ void MediaCommandTest::badPlayLeavesSongAndKeyboardAlone_data()
     QTest::newRow("directory") << "directory" << uint(plat::MM_MEDIA_CANNOT_READ);
     QTest::newRow("fifo") << "fifo" << uint(plat::MM_MEDIA_CANNOT_READ);
     QTest::newRow("too large") << "large" << uint(plat::MM_MEDIA_TOO_LARGE);
+    QTest::newRow("symlink to /dev/zero") << "zero" << uint(plat::MM_MEDIA_CANNOT_READ);
+    QTest::newRow("one track more than the player takes") << "tracks" << uint(plat::MM_MEDIA_BAD_FILE);
 }
 
 void MediaCommandTest::badPlayLeavesSongAndKeyboardAlone()
@@ -182,6 +203,12 @@ void MediaCommandTest::badPlayLeavesSongAndKeyboardAlone()
         smf::Bytes huge = good;
         huge.resize(plat::kMaxSongFileBytes + 1);
         QVERIFY(rig.writeSong("bad.mid", huge));
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", "bad.mid"));
+    } else if (kind == "tracks") {
+        std::vector<Track> tracks(plat::kMaxSongTracks, Track().end());
+        tracks.push_back(Track().program(0, 0, kFlute).noteOn(0, 0, 80).noteOff(smf::seconds(5), 0, 80).end());
+        QVERIFY(rig.writeSong("bad.mid", smf::file(tracks)));
     }
 
     QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
@@ -633,10 +660,12 @@ void MediaCommandTest::switchingWhileTheAudioThreadRenders()
     audio.join();
     QVERIFY(blocks.load() > 0);
 
-    rig.render(0.1);
-    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
-    rig.render(0.5);
+    // Every voice is cut at once; the room's echo of the last chord takes a
+    // few tenths of a second to die away.
+    rig.render(0.02);
     QCOMPARE(rig.engine().activeVoices(), 0);
+    rig.render(0.3);
+    QVERIFY(levelDb(rig.render(0.1)) < kSilenceDb);
     QVERIFY(rig.engine().isIdle());
 }
 

@@ -130,8 +130,8 @@ void SongScanTest::acceptsOrRefuses_data()
                               << false;
     QTest::newRow("no tracks") << toQt(withHeader({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 1, 0xE0}, track))
                                << false;
-    QTest::newRow("129 tracks") << toQt(smf::file(std::vector<Track>(129, Track().end()))) << false;
-    QTest::newRow("128 tracks") << toQt(smf::file(std::vector<Track>(128, Track().end()))) << true;
+    QTest::newRow("128 tracks") << toQt(smf::file(std::vector<Track>(128, Track().end()))) << false;
+    QTest::newRow("127 tracks") << toQt(smf::file(std::vector<Track>(127, Track().end()))) << true;
     QTest::newRow("SMPTE division")
         << toQt(withHeader({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}, track)) << false;
     QTest::newRow("zero division") << toQt(withHeader({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}, track))

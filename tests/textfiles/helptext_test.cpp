@@ -209,6 +209,92 @@ private slots:
         QCOMPARE(text.count(u'\n'), count - 1);
         QVERIFY(text.endsWith(play()));
     }
+
+    // A help file longer than the cap: its head is shown, cut at a whole
+    // character, and the note follows as the last line.
+    void cutHead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("text");  // before the note's own line
+        const QByteArray privet = u"Привет"_s.toUtf8();
+        QTest::newRow("UTF-8, cut inside a letter") << privet + privet.left(3) << u"ПриветП"_s;
+        QTest::newRow("UTF-8, cut after a whole letter") << privet + privet.left(4) << u"ПриветПр"_s;
+        QTest::newRow("UTF-8 with BOM, cut inside a four-byte character")
+            << QByteArray("\xef\xbb\xbf") + privet + QByteArray("\xf0\x9f\x8e") << u"Привет"_s;
+        QTest::newRow("Windows-1251 loses no more than its last letters")
+            << helloCp1251() + "\r\n" + playCp1251().left(6) << hello() + u"\nСыгра"_s;
+        QTest::newRow("cut after a line end") << helloCp1251() + "\r\n" << hello();
+        QTest::newRow("cut between CR and LF") << helloCp1251() + "\r" << hello();
+        QTest::newRow("NUL bytes of a sparse file") << QByteArray("Help.\n") + QByteArray(10, '\0')
+                                                    << u"Help.\n"_s + QString(10, QChar(0));
+    }
+    void cutHead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, text);
+        const QString note = textfiles::helpCutNote(textfiles::HelpCut::FileTooLarge);
+        QCOMPARE(textfiles::helpTextForPanel(view(head), true), text + u'\n' + note);
+        // A head that is the whole file is shown as it is.
+        QCOMPARE(textfiles::helpTextForPanel(view(head), false), textfiles::decodeHelpText(head));
+    }
+
+    void cutNoteSaysWhy()
+    {
+        QCOMPARE(textfiles::helpCutNote(textfiles::HelpCut::FileTooLarge),
+                 u"… Текст помощи обрезан: файл больше 4 МБ."_s);
+        QCOMPARE(textfiles::helpCutNote(textfiles::HelpCut::TooManyLines),
+                 u"… Текст помощи обрезан: в нём больше 10000 строк."_s);
+        QCOMPARE(textfiles::helpTextForPanel({}, true), textfiles::helpCutNote(textfiles::HelpCut::FileTooLarge));
+    }
+
+    // Long lines go on in the next line, and no more lines are shown than
+    // the panel takes; both keep the text box quick and small.
+    void panelBounds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("lines");        // lines shown, the note's included
+        QTest::addColumn<int>("longest");      // characters in the longest line but the note
+        QTest::addColumn<bool>("linesCut");    // ends with the note on lines
+        const int most = int(textfiles::kMaxHelpLineChars);
+        const int many = int(textfiles::kMaxHelpLines);
+        QTest::newRow("a line of exactly the most characters") << QByteArray(most, 'a') << 1 << most << false;
+        QTest::newRow("one character more goes on in a line of its own") << QByteArray(most + 1, 'a') << 2 << most << false;
+        QTest::newRow("250,000 letters without a break") << QByteArray(250'000, 'a') << 250 << most << false;
+        QTest::newRow("exactly the most lines") << QByteArray(many - 1, '\n') + "x" << many << 1 << false;
+        QTest::newRow("one line more is cut") << QByteArray(many, '\n') + "x" << many + 1 << 0 << true;
+        QTest::newRow("half a million short lines") << QByteArray("a\n").repeated(500'000) << many + 1 << 1 << true;
+        QTest::newRow("long lines count as the lines they make")
+            << QByteArray(most * many + 1, 'b') << many + 1 << most << true;
+    }
+    void panelBounds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lines);
+        QFETCH(int, longest);
+        QFETCH(bool, linesCut);
+        const QString shown = textfiles::helpTextForPanel(view(bytes), false);
+        QStringList split = shown.split(u'\n');
+        QCOMPARE(split.size(), lines);
+        if (linesCut)
+            split.removeLast();
+        qsizetype widest = 0;
+        for (const QString& line : split)
+            widest = std::max(widest, line.size());
+        QCOMPARE(widest, qsizetype(longest));
+        QCOMPARE(shown.endsWith(textfiles::helpCutNote(textfiles::HelpCut::TooManyLines)), linesCut);
+        // Nothing but line ends is added or lost before a cut.
+        if (!linesCut)
+            QCOMPARE(QString(shown).remove(u'\n'), QString::fromLatin1(bytes).remove(u'\n'));
+    }
+
+    void aCharacterBeyondU10000IsNeverSplit()
+    {
+        const QString clef = u"𝄞"_s;  // two UTF-16 units
+        const QString text = QString(int(textfiles::kMaxHelpLineChars) - 1, u'a') + clef + u"b"_s;
+        const QString shown = textfiles::helpTextForPanel(view(text.toUtf8()), false);
+        QVERIFY(shown.contains(clef));
+        QCOMPARE(shown.split(u'\n').size(), 2);
+    }
 };
 
 QTEST_APPLESS_MAIN(HelpTextTest)

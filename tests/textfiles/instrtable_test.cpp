@@ -134,6 +134,65 @@ private slots:
         QFETCH(QString, message);
         QCOMPARE(textfiles::invalidIntegerMessage(view(badLine)), message);
     }
+
+    // The head of a longer file: its last line is incomplete, so when the
+    // table needs it, it is the bad line even if it reads as a number.
+    void cutTable_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QList<int>>("programs");
+        QTest::addColumn<QByteArray>("badLine");  // none: the table is whole
+        QTest::newRow("cut inside the third line") << QByteArray("1\n2\n12") << QList<int>{1, 2} << QByteArray("12");
+        QTest::newRow("cut at a line end") << QByteArray("1\n2\n") << QList<int>{1, 2} << QByteArray("");
+        QTest::newRow("cut inside the first line") << QByteArray("   ") << QList<int>{} << QByteArray("   ");
+        QTest::newRow("twelve whole lines before the cut")
+            << lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, "\n") + "99"
+            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << QByteArray();
+    }
+    void cutTable()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QList<int>, programs);
+        QFETCH(QByteArray, badLine);
+        const auto table = textfiles::parseInstrumentTable(view(head), true);
+        QList<int> read;
+        for (int i = 0; i < table.valid; ++i)
+            read << table.programs[static_cast<std::size_t>(i)];
+        QCOMPARE(read, programs);
+        QCOMPARE(table.badLine.has_value(), !badLine.isNull());
+        if (table.badLine)
+            QCOMPARE(toBytes(*table.badLine), badLine);
+    }
+
+    // The file itself: read no further than its twelve lines or the cap.
+    void readFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("valid");
+        QTest::addColumn<int>("badLineSize");  // -1: none
+        const QByteArray twelve = lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+        const auto cap = static_cast<qsizetype>(textfiles::kMaxInstrumentBytes);
+        QTest::newRow("demo-like table") << twelve << 12 << -1;
+        QTest::newRow("twelve lines, then 5 MB") << twelve + QByteArray(5'000'000, 'x') << 12 << -1;
+        QTest::newRow("a number just under the cap") << QByteArray(cap - 1, '0') + "7" << 12 << -1;
+        QTest::newRow("a line past the cap") << "5\n" + QByteArray(cap, '0') + "7\n" << 1 << int(cap - 2);
+        QTest::newRow("no line end in 3 MB") << QByteArray(3 * cap, ' ') << 0 << int(cap);
+    }
+    void readFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, valid);
+        QFETCH(int, badLineSize);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("instr.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const auto table = textfiles::readInstrumentFile(file.fileName());
+        QVERIFY(table);
+        QCOMPARE(table->valid, valid);
+        QCOMPARE(table->badLine ? int(table->badLine->size()) : -1, badLineSize);
+    }
 };
 
 QTEST_APPLESS_MAIN(InstrumentTableTest)

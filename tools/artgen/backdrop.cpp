@@ -45,7 +45,7 @@ QPainterPath outline(const Placed& p)
 
 }  // namespace
 
-QImage backgroundTile()
+QImage backgroundTile(int scale)
 {
     const QRgb paper = qRgb(243, 239, 250);
     const QRgb pink = qRgb(249, 220, 232);
@@ -60,10 +60,14 @@ QImage backgroundTile()
         {Motif::Note, {20, 56}, 10, mint},    {Motif::Star, {58, 46}, 4, sky},    {Motif::Star, {93, 44}, 6, butter},
         {Motif::Star, {6, 84}, 4.5, sky},     {Motif::Star, {40, 80}, 6, pink},   {Motif::Note, {78, 90}, 10, lilac},
     };
-    QImage img(kSide, kSide, QImage::Format_RGB32);
+    QImage img(kSide * scale, kSide * scale, QImage::Format_RGB32);
     img.fill(paper);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
+    // The motifs are placed in the units of the 96-pixel tile; a larger tile
+    // draws the same outlines finer.
+    if (scale != 1)
+        p.scale(scale, scale);
     p.setPen(Qt::NoPen);
     for (const Placed& m : motifs) {
         const QPainterPath shape = outline(m);

@@ -3,24 +3,28 @@
 #include "tools/artgen/raster.h"
 #include "tools/artgen/shapes.h"
 
+#include <QTransform>
+
 namespace artgen {
 
 namespace {
 
 // The whole drawing is moved so that its outline's box sits in the middle:
 // the program centres the picture on the button, so the ink must be centred
-// inside the picture too.
-QImage centred(QPainterPath shape, QSize size)
+// inside the picture too. A larger scale enlarges the placed outline, not the
+// pixels, so every size is decided from the shape itself.
+QImage centred(QPainterPath shape, QSize size, int scale)
 {
     shape.setFillRule(Qt::WindingFill);
     const QPainterPath simple = shape.simplified();
     const QPointF middle(size.width() / 2.0, size.height() / 2.0);
-    return twoColour(simple.translated(middle - simple.boundingRect().center()), size);
+    const QPainterPath placed = simple.translated(middle - simple.boundingRect().center());
+    return twoColour(QTransform::fromScale(scale, scale).map(placed), size * scale);
 }
 
 }  // namespace
 
-QImage songPicture()
+QImage songPicture(int scale)
 {
     const NoteHead low{{0, 0}, 10.5, 7.5, 22};
     const NoteHead high{{34, -7}, 10.5, 7.5, 22};
@@ -38,10 +42,10 @@ QImage songPicture()
     shape.addPath(upStem(low, stemWidth, lowTop + 1));
     shape.addPath(upStem(high, stemWidth, highTop + 1));
     shape.addPath(beam({lowFoot.x() - stemWidth, lowTop}, {highFoot.x(), highTop}, beamThickness));
-    return centred(shape, {80, 80});
+    return centred(shape, {80, 80}, scale);
 }
 
-QImage stopPicture()
+QImage stopPicture(int scale)
 {
     // Two bold strokes cut square at top and bottom, like the letter in a
     // heavy sans-serif type rather than a pair of crossed lines.
@@ -53,10 +57,10 @@ QImage stopPicture()
     QPainterPath shape;
     shape.addPolygon(QPolygonF({{left, top}, {left + stroke, top}, {right, bottom}, {right - stroke, bottom}}));
     shape.addPolygon(QPolygonF({{right - stroke, top}, {right, top}, {left + stroke, bottom}, {left, bottom}}));
-    return centred(shape, {80, 80});
+    return centred(shape, {80, 80}, scale);
 }
 
-QImage instrumentPicture()
+QImage instrumentPicture(int scale)
 {
     const NoteHead head{{0, 0}, 8.2, 5.9, 22};
     constexpr double stemWidth = 3.5;
@@ -78,7 +82,7 @@ QImage instrumentPicture()
     shape.addPath(headPath(head));
     shape.addPath(upStem(head, stemWidth, stemTop));
     shape.addPath(flag);
-    return centred(shape, {56, 56});
+    return centred(shape, {56, 56}, scale);
 }
 
 }  // namespace artgen

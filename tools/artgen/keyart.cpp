@@ -6,22 +6,23 @@ namespace artgen {
 
 namespace {
 
-// Light falls from the top left: the top row and the left column are lit,
-// the right column and the bottom row are in shade. Where they meet, the lit
+// Light falls from the top left: the top rows and the left columns are lit,
+// the right columns and the bottom rows are in shade. Where they meet, the lit
 // edge wins, so the bottom-left pixel is white - the colour the program
-// takes as transparent.
-QImage bevelledKey(QSize size, QRgb body, QRgb light, QRgb shade)
+// takes as transparent. The edges are `scale` pixels wide, so a larger
+// picture is the same key in the same proportions.
+QImage bevelledKey(QSize size, int scale, QRgb body, QRgb light, QRgb shade)
 {
-    QImage img(size, QImage::Format_Indexed8);
+    QImage img(size * scale, QImage::Format_Indexed8);
     img.setColorTable({body, light, shade});
-    const int right = size.width() - 1;
-    const int bottom = size.height() - 1;
-    for (int y = 0; y <= bottom; ++y) {
-        for (int x = 0; x <= right; ++x) {
+    const int right = img.width() - scale;
+    const int bottom = img.height() - scale;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
             uint index = 0;
-            if (x == 0 || y == 0)
+            if (x < scale || y < scale)
                 index = 1;
-            else if (x == right || y == bottom)
+            else if (x >= right || y >= bottom)
                 index = 2;
             img.setPixel(x, y, index);
         }
@@ -31,14 +32,14 @@ QImage bevelledKey(QSize size, QRgb body, QRgb light, QRgb shade)
 
 }  // namespace
 
-QImage whiteKeyPicture()
+QImage whiteKeyPicture(int scale)
 {
-    return bevelledKey({33, 126}, qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(128, 128, 128));
+    return bevelledKey({33, 126}, scale, qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(128, 128, 128));
 }
 
-QImage blackKeyPicture()
+QImage blackKeyPicture(int scale)
 {
-    return bevelledKey({17, 81}, qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(192, 192, 192));
+    return bevelledKey({17, 81}, scale, qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(192, 192, 192));
 }
 
 }  // namespace artgen

@@ -2,10 +2,11 @@
 
 #include <QImage>
 
-// The piano key pictures: a flat body with a one-pixel raised edge.
+// The piano key pictures: a flat body with a raised edge one point wide,
+// each at `scale` times its size (the edge `scale` pixels wide).
 namespace artgen {
 
-QImage whiteKeyPicture();  // 33 x 126, silver with white and grey edges
-QImage blackKeyPicture();  // 17 x 81, black with white and silver edges
+QImage whiteKeyPicture(int scale = 1);  // 33 x 126, silver with white and grey edges
+QImage blackKeyPicture(int scale = 1);  // 17 x 81, black with white and silver edges
 
 }  // namespace artgen

@@ -1,6 +1,10 @@
 // Writes the program's pictures. Usage: artgen <picture dir> [<demo dir>]
-// The button pictures and the icon go to the first directory, the window's
-// background tile fon.bmp to the second (the first when it is not given).
+// The button pictures and the window icon go to the first directory, the
+// window's background tile fon.bmp to the second (the first when it is not
+// given). Every button picture and the tile come at 1x and again at 2x, 3x
+// and 4x ("song@2x.png", "fon@3x.bmp"), drawn anew from their outlines for
+// screens scaled that far; the window icon comes as icon.png (32 pixels) and
+// icon-N.png at the desktop's other icon sizes.
 // With --icons <dir> it writes the desktop's icons instead: icon-N.png for
 // each size a menu or a dock asks for, and icon.svg.
 #include "tools/artgen/backdrop.h"
@@ -13,16 +17,43 @@
 #include <QImage>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-bool save(const QImage& img, const QDir& dir, const char* name, const char* format)
+// Every size an icon theme or a dock asks for; 32 is the window icon's own.
+constexpr int kIconSides[] = {16, 32, 48, 64, 128, 256};
+
+// The scales the pictures are drawn at: the 1x picture and one for each
+// whole scale factor up to the largest zoom the program offers.
+constexpr int kScales[] = {1, 2, 3, 4};
+
+bool save(const QImage& img, const QDir& dir, const QString& name, const char* format)
 {
-    const QString path = dir.filePath(QString::fromLatin1(name));
+    const QString path = dir.filePath(name);
     if (img.save(path, format))
         return true;
     std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(path));
     return false;
+}
+
+// "song" and "png" make song.png at 1x and song@2x.png and so on above it.
+bool saveScaled(const std::function<QImage(int)>& draw, const QDir& dir, const char* stem, const char* suffix,
+                const char* format)
+{
+    bool ok = true;
+    for (int scale : kScales) {
+        const QString at = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+        ok = save(draw(scale), dir, QStringLiteral("%1%2.%3").arg(QLatin1String(stem), at, QLatin1String(suffix)),
+                  format)
+             && ok;
+    }
+    return ok;
+}
+
+QString iconName(int side)
+{
+    return QStringLiteral("icon-%1.png").arg(side);
 }
 
 int writeIcons(const QDir& dir)
@@ -32,10 +63,8 @@ int writeIcons(const QDir& dir)
         return 2;
     }
     bool ok = true;
-    for (int side : {16, 32, 48, 64, 128, 256}) {
-        const QByteArray name = "icon-" + QByteArray::number(side) + ".png";
-        ok = save(artgen::iconPicture(side), dir, name.constData(), "PNG") && ok;
-    }
+    for (int side : kIconSides)
+        ok = save(artgen::iconPicture(side), dir, iconName(side), "PNG") && ok;
     QFile svg(dir.filePath(QStringLiteral("icon.svg")));
     const QByteArray text = artgen::iconSvg();
     if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(text) != text.size()) {
@@ -61,12 +90,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "artgen: the directory does not exist\n");
         return 2;
     }
-    bool ok = save(artgen::songPicture(), pictures, "song.png", "PNG");
-    ok = save(artgen::stopPicture(), pictures, "stop.png", "PNG") && ok;
-    ok = save(artgen::instrumentPicture(), pictures, "instrument.png", "PNG") && ok;
-    ok = save(artgen::whiteKeyPicture(), pictures, "whitekey.png", "PNG") && ok;
-    ok = save(artgen::blackKeyPicture(), pictures, "blackkey.png", "PNG") && ok;
-    ok = save(artgen::iconPicture(), pictures, "icon.png", "PNG") && ok;
-    ok = save(artgen::backgroundTile(), demo, "fon.bmp", "BMP") && ok;
+    bool ok = saveScaled(artgen::songPicture, pictures, "song", "png", "PNG");
+    ok = saveScaled(artgen::stopPicture, pictures, "stop", "png", "PNG") && ok;
+    ok = saveScaled(artgen::instrumentPicture, pictures, "instrument", "png", "PNG") && ok;
+    ok = saveScaled(artgen::whiteKeyPicture, pictures, "whitekey", "png", "PNG") && ok;
+    ok = saveScaled(artgen::blackKeyPicture, pictures, "blackkey", "png", "PNG") && ok;
+    ok = save(artgen::iconPicture(), pictures, QStringLiteral("icon.png"), "PNG") && ok;
+    for (int side : kIconSides) {
+        if (side != 32)
+            ok = save(artgen::iconPicture(side), pictures, iconName(side), "PNG") && ok;
+    }
+    ok = saveScaled(artgen::backgroundTile, demo, "fon", "bmp", "BMP") && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,32 @@
+// The song check, which every song file passes before the player sees it.
+
+#include "platform/media/songscan.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> file(data, size);
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(file);
+    if (!scanned) {
+        if (scanned.error().kind != plat::ErrorKind::BadFile || scanned.error().detail.empty())
+            std::abort();
+        return 0;
+    }
+    // What the check lets through is a file the player can take: a header
+    // of at most the player's track count, a time it can count to.
+    if (size < 14 || data[10] != 0 || data[11] == 0 || data[11] > plat::kMaxSongTracks)
+        std::abort();
+    const plat::SongPlan& plan = scanned.value();
+    if (plan.endTick < 0 || plan.endTick > 0x0FFFFFFF)
+        std::abort();
+    for (const plat::ChannelSetup& channel : plan.channels) {
+        if (channel.sounds && !channel.used)
+            std::abort();
+        if (channel.program > 127 || channel.bankMsb > 127 || channel.bankLsb > 127)
+            std::abort();
+    }
+    return 0;
+}
