@@ -3,15 +3,10 @@
 // off, the engine rendered in real time on a thread of its own (as the audio
 // stream would), and the window thread's CPU time is compared.
 // usage: lights_bench [DEMO_DIR] [--seconds N]
-#include "mainwindow/dialogs.h"
+#include "bench/windowrig.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
-#include "midiout/midikeyboardoutput.h"
-#include "platform/builtinsynth.h"
-#include "platform/media/mediacommand.h"
-#include "platform/midiapi.h"
 #include "platform/synthengine.h"
-#include "songs/mediasongs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-class PrintingDialogs final : public FormDialogs {
-public:
-    void showMessage(const QString& text) override { std::printf("[message box] %s\n", qPrintable(text)); }
-    void showError(const QString& text) override { std::printf("[error box] %s\n", qPrintable(text)); }
-};
 
 double threadCpuSeconds()
 {
@@ -108,18 +97,16 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QTemporaryDir work;
-    for (const QString& name : QDir(demoDir).entryList(QDir::Files))
-        QFile::copy(QDir(demoDir).filePath(name), QDir(work.path()).filePath(name));
+    if (!work.isValid() || !bench::copyFiles(demoDir, work.path())) {
+        std::printf("lights_bench: cannot copy the demo data from %s\n", qPrintable(demoDir));
+        return 1;
+    }
     QDir::setCurrent(work.path());
 
     plat::BuiltinSynthOptions options;
     options.playAudio = false;
-    plat::BuiltinSynth synth(options);
-    plat::MidiOutSystem midi(synth);
-    plat::MediaSystem media(synth);
-    MidiKeyboardOutput keyboard(midi);
-    MediaSongs songs(media);
-    PrintingDialogs dialogs;
+    bench::WindowRig rig(options);
+    plat::BuiltinSynth& synth = rig.synth;
     if (!synth.open()) {
         std::printf("lights_bench: the synthesizer did not start\n");
         return 1;
@@ -133,7 +120,7 @@ int main(int argc, char** argv)
         double on = 0.0, off = 0.0;
         int litOn = 0, litOff = 0;
         for (bool lights : {true, false}) {
-            TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs, lights});
+            TForm1 form(rig.services(lights));
             form.show();
             QCoreApplication::processEvents();
             (lights ? on : off) = windowCpuWhilePlaying(form, song, seconds, lights ? &litOn : &litOff);

@@ -6,15 +6,10 @@
 // rendered audio itself.
 #include "bench/benchstats.h"
 
-#include "mainwindow/dialogs.h"
+#include "bench/windowrig.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
-#include "midiout/midikeyboardoutput.h"
-#include "platform/builtinsynth.h"
-#include "platform/media/mediacommand.h"
-#include "platform/midiapi.h"
 #include "platform/synthengine.h"
-#include "songs/mediasongs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,23 +31,6 @@ using namespace std::chrono_literals;
 constexpr int kSongs = 6;
 constexpr float kAudiblePeak = 1.0e-4f;  // about -80 dB
 constexpr int kBlockFrames = 64;
-
-class PrintingDialogs final : public FormDialogs {
-public:
-    void showMessage(const QString& text) override { std::printf("[message box] %s\n", qPrintable(text)); }
-    void showError(const QString& text) override { std::printf("[error box] %s\n", qPrintable(text)); }
-};
-
-bool copyDir(const QString& from, const QString& to)
-{
-    const QDir src(from);
-    if (!src.exists())
-        return false;
-    for (const QString& name : src.entryList(QDir::Files))
-        if (!QFile::copy(src.filePath(name), QDir(to).filePath(name)))
-            return false;
-    return true;
-}
 
 void printSummary(const char* what, const std::vector<double>& values)
 {
@@ -117,7 +95,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QTemporaryDir work;
-    if (!work.isValid() || !copyDir(demoDir, work.path())) {
+    if (!work.isValid() || !bench::copyFiles(demoDir, work.path())) {
         std::printf("song_click_bench: cannot copy the demo songs from %s\n", qPrintable(demoDir));
         return 1;
     }
@@ -131,15 +109,13 @@ int main(int argc, char** argv)
 
     plat::BuiltinSynthOptions options;
     options.playAudio = !offline;
-    plat::BuiltinSynth synth(options);
-    plat::MidiOutSystem midi(synth);
-    plat::MediaSystem media(synth);
-    MidiKeyboardOutput keyboard(midi);
-    MediaSongs songs(media);
-    PrintingDialogs dialogs;
+    bench::WindowRig rig(options);
+    plat::BuiltinSynth& synth = rig.synth;
+    plat::MediaSystem& media = rig.media;
+    MediaSongs& songs = rig.songs;
 
     const auto made = Clock::now();
-    TForm1 form(TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs});
+    TForm1 form(rig.services());
     const double createMs = bench::msSince(made);
     if (!synth.engine()) {
         const plat::Status why = synth.open();

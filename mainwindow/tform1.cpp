@@ -424,8 +424,13 @@ void TForm1::clearKeyLights()
     // Whatever is still queued belongs to the song just ended.
     services_.songs->takeNotes(songNotes_);
     songNotes_.clear();
+    putOutLights();
+}
+
+void TForm1::putOutLights()
+{
     for (int tag : keyLights_.clear())
-        controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(false);
+        controls_.key(tag)->setLit(false);
 }
 
 void TForm1::ShowSongNotes()
@@ -434,12 +439,11 @@ void TForm1::ShowSongNotes()
     if (!services_.songs->takeNotes(songNotes_)) {
         // Some notes were lost: start again from dark rather than leave a
         // key lit for ever.
-        for (int tag : keyLights_.clear())
-            controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(false);
+        putOutLights();
     }
     for (const SongNote& note : songNotes_) {
         if (const int tag = keyLights_.apply(note))
-            controls_.keys.at(static_cast<std::size_t>(tag - 1))->setLit(keyLights_.lit(tag));
+            controls_.key(tag)->setLit(keyLights_.lit(tag));
     }
     if (!services_.songs->playing())
         clearKeyLights();

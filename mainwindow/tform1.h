@@ -50,6 +50,8 @@ struct FormControls {
     SpeedButton* stopButton = nullptr;
     std::array<SpeedButton*, 12> instrumentButtons{};
     std::array<SpeedButton*, 36> keys{};  // by Tag, left to right
+
+    SpeedButton* key(int tag) const { return keys.at(static_cast<std::size_t>(tag - 1)); }
 };
 
 // The main window: one full-screen surface holding every control, and the
@@ -157,6 +159,7 @@ private:
     void showMessage(const QString& text);
     void startKeyLights();
     void clearKeyLights();
+    void putOutLights();
 
     Services services_;
     FormControls controls_;

@@ -86,9 +86,13 @@ Result<FileHead> readFileHead(const std::string& path, std::size_t limit, bool r
     Result<DataFile> opened = DataFile::open(path);
     if (!opened)
         return opened.error();
-    DataFile& file = opened.value();
+    return readFileHead(opened.value(), limit, refuseLonger);
+}
+
+Result<FileHead> readFileHead(DataFile& file, std::size_t limit, bool refuseLonger)
+{
     if (refuseLonger && file.size() > limit)
-        return fail(ErrorKind::TooLarge, path);
+        return fail(ErrorKind::TooLarge, file.path());
 
     // One byte past the limit tells a file of exactly `limit` bytes from a
     // longer one, also when it grew after it was opened.
@@ -108,7 +112,7 @@ Result<FileHead> readFileHead(const std::string& path, std::size_t limit, bool r
     }
     if (got > limit) {
         if (refuseLonger)
-            return fail(ErrorKind::TooLarge, path);
+            return fail(ErrorKind::TooLarge, file.path());
         head.cut = true;
         got = limit;
     }

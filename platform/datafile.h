@@ -30,6 +30,7 @@ public:
     std::uint64_t size() const { return size_; }
     // The descriptor, still owned by this object.
     int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
 
     // Up to buffer.size() bytes from where the last read ended; 0 at the end.
     Result<std::size_t> read(std::span<char> buffer);
@@ -51,5 +52,7 @@ struct FileHead {
 // Reads a file up to `limit` bytes. A longer file is cut there, or refused
 // (TooLarge) when `refuseLonger` is set.
 Result<FileHead> readFileHead(const std::string& path, std::size_t limit, bool refuseLonger = false);
+// The same from a file already opened, from where its reading stands.
+Result<FileHead> readFileHead(DataFile& file, std::size_t limit, bool refuseLonger = false);
 
 }  // namespace plat

@@ -32,16 +32,17 @@ void HelpLoader::load(const QString& path)
     ++generation_;
     // Opened here first, without waiting: a FIFO or a device under the
     // name is a help file that cannot be read, like a missing one.
-    const plat::Result<plat::DataFile> file = plat::DataFile::open(nativePath(path));
+    plat::Result<plat::DataFile> file = plat::DataFile::open(nativePath(path));
     if (!file) {
         emit notFound();
         return;
     }
+    // A large one is read on the worker that lays it out.
     if (file.value().size() > static_cast<std::uint64_t>(kBackgroundBytes)) {
         loadInBackground(path);
         return;
     }
-    const plat::Result<plat::FileHead> head = plat::readFileHead(nativePath(path), kMaxHelpBytes);
+    const plat::Result<plat::FileHead> head = plat::readFileHead(file.value(), kMaxHelpBytes);
     if (!head) {
         emit notFound();
         return;

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the benchmarks that drive the window share: the real ports over the
+// built-in synthesizer, wired as main() wires them, boxes that print instead
+// of waiting, and a working directory holding a copy of the demo data.
+#include "mainwindow/dialogs.h"
+#include "mainwindow/tform1.h"
+#include "midiout/midikeyboardoutput.h"
+#include "platform/builtinsynth.h"
+#include "platform/media/mediacommand.h"
+#include "platform/midiapi.h"
+#include "songs/mediasongs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSize>
+
+#include <cstdio>
+
+namespace bench {
+
+class PrintingDialogs final : public FormDialogs {
+public:
+    void showMessage(const QString& text) override { std::printf("[message box] %s\n", qPrintable(text)); }
+    void showError(const QString& text) override { std::printf("[error box] %s\n", qPrintable(text)); }
+};
+
+struct WindowRig {
+    explicit WindowRig(const plat::BuiltinSynthOptions& options) : synth(options) {}
+
+    TForm1::Services services(bool lightKeys = true)
+    {
+        return TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs, lightKeys};
+    }
+
+    plat::BuiltinSynth synth;
+    plat::MidiOutSystem midi{synth};
+    plat::MediaSystem media{synth};
+    MidiKeyboardOutput keyboard{midi};
+    MediaSongs songs{media};
+    PrintingDialogs dialogs;
+};
+
+// Copies the files of `from` into `to`; false when a file cannot be copied.
+inline bool copyFiles(const QString& from, const QString& to)
+{
+    const QDir src(from);
+    if (!src.exists())
+        return false;
+    for (const QString& name : src.entryList(QDir::Files))
+        if (!QFile::copy(src.filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
+}
+
+}  // namespace bench
