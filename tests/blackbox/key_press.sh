@@ -52,8 +52,8 @@ for row in "${results[@]}"; do
     # Drop-outs depend on how busy the machine is, so they are reported
     # here and measured by the benchmark, not judged.
     bb_log "key $key held: $BB_GAPS drop-outs, ${BB_GAP_SECONDS}s in all"
-    from=$(awk -v d="$down" -v h="$held" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$held" 'BEGIN { print h - f }')
+    bb_settled "$down" "$held"
+    from=$BB_FROM len=$BB_LEN
     bb_probe "$recording" "$from" "$len"
     bb_log "key $key settled ($from +$len s): $BB_PROBE"
     bb_check "key $key sounds at $BB_HZ Hz, want $hz Hz within 2%" \

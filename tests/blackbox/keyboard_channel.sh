@@ -60,8 +60,8 @@ bb_log "the song ($song_at +2.5 s): $BB_PROBE"
 check "the song's note is not heard: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"
 check "the song's note sounds at $BB_HZ Hz, want $song_hz Hz within 2%" \
     "$BB_HZ > $song_hz * (1 - $pitch_tolerance) && $BB_HZ < $song_hz * (1 + $pitch_tolerance)"
-from=$(awk -v d="$down" -v h="$held" 'BEGIN { print (d + h) / 2 }')
-len=$(awk -v f="$from" -v h="$held" 'BEGIN { print h - f }')
+bb_settled "$down" "$held"
+from=$BB_FROM len=$BB_LEN
 bb_probe "$recording" "$from" "$len"
 bb_log "key 13 after stop ($from +$len s): $BB_PROBE"
 check "key 13 after stop is too quiet: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"

@@ -460,6 +460,14 @@ bb_probe() {
     BB_SECONDS=$(sed -n 's/.*seconds=\([^ ]*\).*/\1/p' <<<"$line")
 }
 
+# bb_settled DOWN HELD: sets BB_FROM and BB_LEN to the second half of a
+# key's held stretch (recording positions), where even a low piano note has
+# settled and its pitch can be read.
+bb_settled() {
+    BB_FROM=$(awk -v d="$1" -v h="$2" 'BEGIN { print (d + h) / 2 }')
+    BB_LEN=$(awk -v f="$BB_FROM" -v h="$2" 'BEGIN { print h - f }')
+}
+
 # bb_check DESCRIPTION AWK-CONDITION: fails with DESCRIPTION unless the
 # condition (over the shell's numbers, already substituted) holds.
 bb_check() {

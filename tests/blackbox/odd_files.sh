@@ -53,8 +53,8 @@ for name in instr.ini fon.bmp; do
     bb_click "$stop_x" "$stop_y"
     sleep 0.5
     bb_press "$key_x" "$key_y" 1.2
-    from=$(awk -v d="$BB_DOWN_AT" -v h="$BB_HELD_UNTIL" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$BB_HELD_UNTIL" 'BEGIN { print h - f }')
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    from=$BB_FROM len=$BB_LEN
     bb_record_until "$BB_UP_AT"
     bb_probe "$recording" "$from" "$len"
     bb_log "$name as a FIFO: key 13 after stop: $BB_PROBE"

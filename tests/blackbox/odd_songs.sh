@@ -98,8 +98,8 @@ for result in "${results[@]}"; do
     bb_probe "$recording" "$from" 0.4
     bb_log "$name: after the stop ($from +0.4 s): $BB_PROBE"
     check "$name: still sounding ${silent_within}s after the stop: rms $BB_RMS, want below $quiet_rms" "$BB_RMS < $quiet_rms"
-    from=$(awk -v d="$down" -v h="$held" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$held" 'BEGIN { print h - f }')
+    bb_settled "$down" "$held"
+    from=$BB_FROM len=$BB_LEN
     bb_probe "$recording" "$from" "$len"
     bb_log "$name: key 13 after the stop ($from +$len s): $BB_PROBE"
     check "$name: key 13 is too quiet after the stop: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"

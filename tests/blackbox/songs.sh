@@ -128,8 +128,8 @@ check "song 1 does not sound like music: $distinct distinct pitches in $windows 
 silence_after "song 1 after the stop button" "$stop_at"
 
 # The keyboard is back, with the piano.
-from=$(awk -v d="$key_down" -v h="$key_held" 'BEGIN { print (d + h) / 2 }')
-len=$(awk -v f="$from" -v h="$key_held" 'BEGIN { print h - f }')
+bb_settled "$key_down" "$key_held"
+from=$BB_FROM len=$BB_LEN
 bb_probe "$recording" "$from" "$len"
 bb_log "key 13 after stop ($from +$len s): $BB_PROBE"
 check "key 13 after the stop button is too quiet: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"

@@ -30,8 +30,8 @@ key13() {
     recording=$(bb_artifacts)/$1.wav
     bb_record_start "$recording"
     bb_press "$key_x" "$key_y" 1.5
-    from=$(awk -v d="$BB_DOWN_AT" -v h="$BB_HELD_UNTIL" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$BB_HELD_UNTIL" 'BEGIN { print h - f }')
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    from=$BB_FROM len=$BB_LEN
     sleep 0.5
     bb_record_stop
     bb_probe "$recording" "$from" "$len"

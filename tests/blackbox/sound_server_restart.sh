@@ -71,8 +71,8 @@ for round in TERM KILL; do
     bb_log "$round: before the key ($from +$len s): $BB_PROBE"
     check "$round: sound before the key (a click or a stale note): peak $BB_PEAK, want below $click_peak" \
         "$BB_PEAK < $click_peak"
-    from=$(awk -v d="$down" -v h="$held" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$held" 'BEGIN { print h - f }')
+    bb_settled "$down" "$held"
+    from=$BB_FROM len=$BB_LEN
     bb_probe "$recording" "$from" "$len"
     bb_log "$round: key 13 ($from +$len s): $BB_PROBE"
     check "$round: key 13 is too quiet: rms $BB_RMS, want above $loud_rms" "$BB_RMS > $loud_rms"

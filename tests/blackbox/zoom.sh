@@ -22,8 +22,8 @@ key13_sounds() {
     bb_press "$x" "$y" 1.5
     bb_record_stop
     bb_assert_no_dialog
-    from=$(awk -v d="$BB_DOWN_AT" -v h="$BB_HELD_UNTIL" 'BEGIN { print (d + h) / 2 }')
-    len=$(awk -v f="$from" -v h="$BB_HELD_UNTIL" 'BEGIN { print h - f }')
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    from=$BB_FROM len=$BB_LEN
     bb_probe "$recording" "$from" "$len"
     bb_log "$name: key 13 at $x,$y: $BB_PROBE"
     bb_check "$name: key 13 is too quiet: rms $BB_RMS" "$BB_RMS > $loud_rms"
