@@ -124,7 +124,7 @@ int main(int argc, char** argv)
             const std::optional<plat::Status> check = synth.soundCheck();
             return check ? std::optional(check->code()) : std::nullopt;
         },
-        dialogs, [&form] { form.runHandler([&form] { form.FormActivate(); }); });
+        [&form](const QString& text) { form.showMessage(text); });
 
     CloseOnSignals closeOnSignals;
     QObject::connect(&closeOnSignals, &CloseOnSignals::closeRequested, &form, &QWidget::close);

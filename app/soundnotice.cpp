@@ -1,11 +1,9 @@
 #include "app/soundnotice.h"
 
-#include "mainwindow/dialogs.h"
 #include "midiout/midiout.h"
 
-SoundNotice::SoundNotice(Check check, FormDialogs& dialogs, std::function<void()> afterMessage,
-                         std::chrono::milliseconds interval, QObject* parent)
-    : QObject(parent), check_(std::move(check)), dialogs_(dialogs), afterMessage_(std::move(afterMessage))
+SoundNotice::SoundNotice(Check check, Show show, std::chrono::milliseconds interval, QObject* parent)
+    : QObject(parent), check_(std::move(check)), show_(std::move(show))
 {
     timer_.setInterval(interval);
     connect(&timer_, &QTimer::timeout, this, &SoundNotice::poll);
@@ -24,7 +22,5 @@ void SoundNotice::poll()
     timer_.stop();
     if (*answer == plat::MM_OK)
         return;
-    dialogs_.showMessage(QString::fromStdString(MidiErrorText(*answer)));
-    if (afterMessage_)
-        afterMessage_();
+    show_(QString::fromStdString(MidiErrorText(*answer)));
 }

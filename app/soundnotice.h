@@ -9,14 +9,13 @@
 #include <functional>
 #include <optional>
 
-class FormDialogs;
-
 // The one message at start when no sound can be made. The synthesizer opens
 // without a sound device, and whether one takes its audio is known only
 // some seconds later, so the answer is asked for every `interval` until
-// there is one. An answer other than success is shown once in the window's
-// message dialog; then nothing more is asked or shown (the sound goes on
-// trying by itself and needs nobody to press anything).
+// there is one. An answer other than success is shown once, through `show`
+// (the window's own message, which activates the window again after it);
+// then nothing more is asked or shown (the sound goes on trying by itself
+// and needs nobody to press anything).
 class SoundNotice : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +23,10 @@ public:
     // missing and how to fix it.
     using Check = std::function<std::optional<plat::MMResult>()>;
 
-    SoundNotice(Check check, FormDialogs& dialogs, std::function<void()> afterMessage = {},
-                std::chrono::milliseconds interval = std::chrono::milliseconds(250), QObject* parent = nullptr);
+    using Show = std::function<void(const QString& text)>;
+
+    SoundNotice(Check check, Show show, std::chrono::milliseconds interval = std::chrono::milliseconds(250),
+                QObject* parent = nullptr);
 
     // Asks once, as the timer does.
     void poll();
@@ -33,8 +34,7 @@ public:
 
 private:
     Check check_;
-    FormDialogs& dialogs_;
-    std::function<void()> afterMessage_;
+    Show show_;
     QTimer timer_;
     bool settled_ = false;
 };

@@ -132,6 +132,9 @@ public:
     void ReleaseLiveOutput();
     void ReopenLiveOutput();
 
+    // The message dialog; the window is activated again when it closes.
+    void showMessage(const QString& text);
+
     // Runs a handler the way the toolkit does: an error raised inside it is
     // shown in the error box and ends only that handler.
     void runHandler(const std::function<void()>& handler);
@@ -156,7 +159,6 @@ private:
     void ReloadHelpText();
     void appendHelpNotFound();
     void RunStopCommand();
-    void showMessage(const QString& text);
     void startKeyLights();
     void clearKeyLights();
     void putOutLights();

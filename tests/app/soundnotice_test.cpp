@@ -64,7 +64,14 @@ private slots:
         RecordingDialogs dialogs;
         int activations = 0;
         // A long interval: only the polls made here count.
-        SoundNotice notice([&script] { return script(); }, dialogs, [&activations] { ++activations; }, 1h);
+        // As the window shows a message: the dialog, then the window activated again.
+        SoundNotice notice(
+            [&script] { return script(); },
+            [&dialogs, &activations](const QString& text) {
+                dialogs.showMessage(text);
+                ++activations;
+            },
+            1h);
         for (int i = 0; i < polls; ++i)
             notice.poll();
         QCOMPARE(script.asked, asked);
@@ -86,7 +93,8 @@ private slots:
     {
         ScriptedCheck script{{kUndecided, kUndecided, kUndecided, int(plat::MM_NO_AUDIO)}};
         ModalDialogs dialogs;
-        SoundNotice notice([&script] { return script(); }, dialogs, {}, 5ms);
+        SoundNotice notice([&script] { return script(); }, [&dialogs](const QString& text) { dialogs.showMessage(text); },
+                           5ms);
         QTRY_COMPARE(dialogs.messages.size(), 1);
         QTest::qWait(60);
         QCOMPARE(dialogs.messages.size(), 1);
