@@ -3,7 +3,7 @@
 #include "midiout/midiout.h"
 #include "tests/support/recordingdialogs.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 

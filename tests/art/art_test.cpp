@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

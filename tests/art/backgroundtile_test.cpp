@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>

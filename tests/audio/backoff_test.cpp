@@ -1,6 +1,6 @@
 #include "platform/backoff.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "platform/soundserver.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

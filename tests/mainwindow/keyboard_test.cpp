@@ -3,7 +3,7 @@
 #include "mainwindow/speedbutton.h"
 
 #include <QDialog>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "tests/mainwindow/formfixture.h"
 
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>

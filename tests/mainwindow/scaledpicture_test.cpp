@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/mainwindow/formfixture.h"
 
 #include <QPointingDevice>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/media/commandparser.h"
 #include "platform/media/mediaresult.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <set>

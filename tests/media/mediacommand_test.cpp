@@ -7,7 +7,7 @@
 #include "platform/media/songscan.h"
 #include "platform/synthengine.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <fluidsynth.h>
 

@@ -4,7 +4,7 @@
 #include "platform/media/songfile.h"
 #include "platform/media/songscan.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include "tests/support/keyboardreset.h"
 #include "tests/support/recordingport.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

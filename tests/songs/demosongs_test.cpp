@@ -4,7 +4,7 @@
 
 #include <fluidsynth.h>
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <set>

@@ -5,7 +5,7 @@
 #include "tools/songgen/songparser.h"
 #include "tools/songgen/vlq.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <tuple>

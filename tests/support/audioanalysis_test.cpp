@@ -1,6 +1,6 @@
 #include "tests/support/audioanalysis.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>

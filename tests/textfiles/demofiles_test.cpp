@@ -5,7 +5,7 @@
 #include "mainwindow/textfiles/utf8.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

@@ -2,7 +2,7 @@
 #include "mainwindow/textfiles/helptext.h"
 #include "mainwindow/textfiles/utf8.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <iconv.h>
 

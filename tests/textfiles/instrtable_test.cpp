@@ -1,6 +1,6 @@
 #include "mainwindow/textfiles/instrtable.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

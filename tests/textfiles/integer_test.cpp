@@ -1,6 +1,6 @@
 #include "mainwindow/textfiles/integer.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

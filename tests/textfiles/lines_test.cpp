@@ -1,6 +1,6 @@
 #include "mainwindow/textfiles/lines.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
