@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build
-# (unit, widget, offline sound and black-box tests), the tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the song player's tests
-# under ThreadSanitizer, the Debian package with the program it installs,
-# and the file readers' fuzz targets for 25 s each. Black-box tests start
-# their own X server, window manager and sound server, and stop them.
+# Installs what is missing, builds, and runs every test: the black-box tests
+# against the optimised program (an optimised tree with only what they run),
+# the unit, widget, offline sound and X11 tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the song player's tests under ThreadSanitizer,
+# the Debian package with the program it installs, and the file readers'
+# fuzz targets for 25 s each. Black-box tests start their own X server,
+# window manager and sound server, and stop them.
 #
-# --quick: only the normal build and its unit, widget and offline sound tests.
+# --quick: only the optimised build and its unit, widget and offline sound tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
@@ -31,15 +32,17 @@ if [ $quick -eq 1 ]; then
   exit $status
 fi
 
-step "build"
-"$root/scripts/build.sh" "$root/build"
-step "tests"
-(cd "$root/build" && ctest --output-on-failure -j2 --timeout 300) || status=1
+# Every test runs once: building the unit tests twice would cost a third of
+# the run, and under the sanitizers they find more.
+step "build (the program and what the black-box tests run)"
+TARGETS=blackbox_programs "$root/scripts/build.sh" "$root/build"
+step "black-box tests"
+(cd "$root/build" && ctest --output-on-failure -j2 --timeout 300 -L blackbox) || status=1
 
 step "sanitizer build (address, undefined behaviour)"
 # Unoptimised: compiles faster, and the sanitizers report more exactly.
-BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZV_SANITIZE=ON -DZV_BLACKBOX=OFF
-step "tests under the sanitizers"
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZV_SANITIZE=ON -DZV_BLACKBOX=OFF -DZV_BENCH=OFF
+step "unit, widget, sound and X11 tests under the sanitizers"
 (cd "$root/build-asan" && \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
