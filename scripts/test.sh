@@ -20,7 +20,7 @@ done
 "$root/scripts/install-deps.sh" test
 
 status=0
-step() { echo; echo "=== $*"; }
+step() { echo; echo "=== $* ($(date +%T))"; }
 
 if [ $quick -eq 1 ]; then
   step "build"
@@ -73,5 +73,6 @@ step "fuzzing the file readers (clang, libFuzzer, address and undefined behaviou
 "$root/scripts/fuzz.sh" 25 || status=1
 
 echo
+echo "Ended at $(date +%T)."
 if [ $status -eq 0 ]; then echo "All test runs passed."; else echo "Some test runs FAILED."; fi
 exit $status
