@@ -97,15 +97,27 @@ warm_up() {
         done
         timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
     done
-    for ((i = 1; i <= 6; i++)); do
+    for ((i = 1; i <= 5; i++)); do
         words=()
         click_words "$(song_x "$i")" "$song_y"
         words+=(sleep 2)
         timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
     done
+    settle
+}
+
+# The synthesizer keeps the samples of the instruments its channels have
+# selected, and a song selects its own on up to 16 channels until the next
+# song: what is resident depends on the song played last. So memory is
+# compared in one state, reached the same way after the warm-up and at the
+# end: song 6 for 2 s, then stop (which gives the keyboard piano again).
+settle() {
     words=()
+    click_words "$(song_x 6)" "$song_y"
+    words+=(sleep 2)
     click_words "$stop_x" "$song_y"
-    timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed in the warm-up"
+    words+=(sleep 1)
+    timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed while settling"
 }
 
 done_clicks=0
@@ -132,6 +144,9 @@ while ((done_clicks < clicks)); do
     fi
 done
 report
+echo "settled as after the warm-up (song 6, stop)"
+settle
+report
 last_rss=$(status_kb VmRSS) last_fds=$(fds) last_threads=$(status_kb Threads)
 
 # The end of the day: stop, then listen.
@@ -145,7 +160,7 @@ bb_record_stop
 bb_probe "$recording" 0.2 1.5
 echo
 echo "RSS: $(mb "$first_rss") MB at start, $(mb "$warm_rss") MB after the warm-up, $(mb "$last_rss") MB at the end"
-echo "RSS growth over the random clicks: $(mb $((last_rss - warm_rss))) MB (target under 5 MB)"
+echo "RSS growth over the random clicks, both settled alike: $(mb $((last_rss - warm_rss))) MB (target under 5 MB)"
 echo "descriptors: $first_fds at start, $last_fds at the end; threads: $first_threads at start, $last_threads at the end"
 echo "after the stop: $BB_PROBE; stream $stream"
 failures=()
