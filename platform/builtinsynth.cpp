@@ -55,17 +55,57 @@ void BuiltinSynth::startInBackground()
 {
     if (starter_.joinable())
         return;
+    {
+        std::lock_guard lock(heldMutex_);
+        starting_ = true;
+    }
     starter_ = std::thread([this] {
-        std::lock_guard lock(mutex_);
-        (void)openLocked();  // the next open() tries again and reports
+        if (options_.beforeBackgroundStart)
+            options_.beforeBackgroundStart();
+        Status outcome;
+        {
+            std::lock_guard lock(mutex_);
+            outcome = openLocked();  // a failure is tried again by the next open()
+        }
+        startEnded(outcome);
     });
+}
+
+void BuiltinSynth::startEnded(const Status& outcome)
+{
+    {
+        std::lock_guard lock(heldMutex_);
+        starting_ = false;
+        // Nobody heard of this failure yet: open() had answered for the start.
+        if (!outcome && holding_)
+            lateFailure_ = outcome;
+        holding_ = false;
+        held_ = {};
+    }
+    startCv_.notify_all();
 }
 
 Status BuiltinSynth::open()
 {
-    // Only the thread that asked for the background start joins it.
-    if (starter_.joinable())
-        starter_.join();
+    if (engine())
+        return {};
+    // Read outside the lock: the file may sit on a slow disk.
+    if (checkSoundFontHeader(options_.synth.soundFont)) {
+        std::lock_guard lock(heldMutex_);
+        if (starting_) {
+            holding_ = true;
+            return {};
+        }
+    }
+    return openAndWait();
+}
+
+Status BuiltinSynth::openAndWait()
+{
+    {
+        std::unique_lock lock(heldMutex_);
+        startCv_.wait(lock, [this] { return !starting_; });
+    }
     std::lock_guard lock(mutex_);
     return openLocked();
 }
@@ -74,8 +114,18 @@ Status BuiltinSynth::openLocked()
 {
     if (engine_)
         return {};
-    if (!options_.playAudio)
-        return startEngine();
+    if (!options_.playAudio) {
+        Status started = startEngine();
+        if (started)
+            publish();
+        return started;
+    }
+    // Told before the sound server is asked anything: a missing SoundFont
+    // is reported at once.
+    if (Status header = checkSoundFontHeader(options_.synth.soundFont); !header) {
+        engineFailed_ = true;
+        return header;
+    }
 
     serverExpected_ = soundServerExpected(processEnvironment(), pathExists());
     if (serverExpected_ && !server_) {
@@ -102,7 +152,20 @@ Status BuiltinSynth::openLocked()
     }
     startedAt_ = Clock::now();
     supervisor_ = std::thread([this] { supervise(); });
+    publish();
     return {};
+}
+
+void BuiltinSynth::publish()
+{
+    // Under the lock send() takes while the engine is not yet published, so
+    // no message can overtake those held before it.
+    std::lock_guard lock(heldMutex_);
+    for (const ShortMessage& message : held_)
+        engine_->send(message);
+    held_ = {};
+    holding_ = false;
+    ready_.store(engine_.get(), std::memory_order_release);
 }
 
 Status BuiltinSynth::startEngine()
@@ -119,13 +182,28 @@ Status BuiltinSynth::startEngine()
 
 void BuiltinSynth::send(ShortMessage message)
 {
-    // The engine is never replaced once made, so no lock is needed to use it.
-    if (SynthEngine* e = engine_.get())
+    // The engine is never replaced once published, so no lock is needed to
+    // use it.
+    if (SynthEngine* e = engine()) {
         e->send(message);
+        return;
+    }
+    std::lock_guard lock(heldMutex_);
+    if (SynthEngine* e = engine()) {
+        e->send(message);
+        return;
+    }
+    if (holding_ && held_.size() < kMostHeld)
+        held_.push_back(message);
 }
 
 std::optional<Status> BuiltinSynth::soundCheck() const
 {
+    {
+        std::lock_guard lock(heldMutex_);
+        if (lateFailure_)
+            return *lateFailure_;
+    }
     if (!options_.playAudio)
         return Status{};
     switch (verdict_.load()) {
