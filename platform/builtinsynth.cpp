@@ -3,6 +3,9 @@
 #include "platform/backoff.h"
 #include "platform/soundserver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -28,6 +31,9 @@ constexpr auto kCardIdleRelease = 500ms;
 constexpr auto kSilentClockStep = 20ms;
 constexpr auto kSilentClockMostAtOnce = 200ms;
 constexpr int kSilentClockChunkFrames = 1024;
+// A little behind the window's thread, not so far that a busy machine
+// starves the load.
+constexpr int kLoaderNice = 5;
 
 }  // namespace
 
@@ -65,7 +71,7 @@ void BuiltinSynth::startInBackground()
         Status outcome;
         {
             std::lock_guard lock(mutex_);
-            outcome = openLocked();  // a failure is tried again by the next open()
+            outcome = openLocked(Loader::Yielding);  // a failure is tried again by the next open()
         }
         startEnded(outcome);
     });
@@ -107,15 +113,15 @@ Status BuiltinSynth::openAndWait()
         startCv_.wait(lock, [this] { return !starting_; });
     }
     std::lock_guard lock(mutex_);
-    return openLocked();
+    return openLocked(Loader::Caller);
 }
 
-Status BuiltinSynth::openLocked()
+Status BuiltinSynth::openLocked(Loader loader)
 {
     if (engine_)
         return {};
     if (!options_.playAudio) {
-        Status started = startEngine();
+        Status started = startEngine(loader);
         if (started)
             publish();
         return started;
@@ -141,7 +147,7 @@ Status BuiltinSynth::openLocked()
     // resamples.
     const double rate = server_ ? server_->serverRate(kFirstAnswerWait) : 0.0;
     options_.synth.sampleRate = rate > 0 ? rate : kDefaultSampleRate;
-    if (Status started = startEngine(); !started) {
+    if (Status started = startEngine(loader); !started) {
         server_.reset();
         return started;
     }
@@ -168,9 +174,23 @@ void BuiltinSynth::publish()
     ready_.store(engine_.get(), std::memory_order_release);
 }
 
-Status BuiltinSynth::startEngine()
+Status BuiltinSynth::startEngine(Loader loader)
 {
-    Result<std::unique_ptr<SynthEngine>> made = SynthEngine::create(options_.synth);
+    Result<std::unique_ptr<SynthEngine>> made = fail(ErrorKind::SynthFailed, "the synthesizer was not started");
+    if (loader == Loader::Yielding) {
+        // Reading the samples is most of the start's CPU; on a busy machine
+        // with two cores it would take turns with the window's thread, which
+        // the child is waiting to see. A thread of its own, so the lower
+        // priority ends with the load and is not passed on to the threads
+        // that later play the sound.
+        std::thread load([this, &made] {
+            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLoaderNice);
+            made = SynthEngine::create(options_.synth);
+        });
+        load.join();
+    } else {
+        made = SynthEngine::create(options_.synth);
+    }
     if (!made) {
         engineFailed_ = true;
         return made.error();

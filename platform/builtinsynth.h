@@ -91,8 +91,12 @@ public:
 private:
     enum class Verdict { Pending, Sound, Silent };
 
-    Status openLocked();
-    Status startEngine();
+    // Who loads the SoundFont: the calling thread, or one that yields to
+    // the window's while the program starts.
+    enum class Loader { Caller, Yielding };
+
+    Status openLocked(Loader loader);
+    Status startEngine(Loader loader);
     void publish();
     void startEnded(const Status& outcome);
     void supervise();
