@@ -18,21 +18,35 @@ bb_record_start "$recording"
 # The pointer waits where the key will be, so the press needs no move.
 bb_move "$x" "$y"
 
+# The window manager's list of clients, read as it changes: polling for the
+# window would take the CPU the program starts with, and press late.
+spy=$(bb_artifacts)/clients.fifo
+rm -f "$spy"
+mkfifo "$spy"
+stdbuf -oL xprop -spy -root _NET_CLIENT_LIST >"$spy" 2>/dev/null &
+spy_pid=$!
+exec {spy_fd}<"$spy"
+read -r -t 10 -u "$spy_fd" before || bb_fail "cannot watch the window manager's client list"
+
 started_at=$(bb_record_position)
+exec_time=$EPOCHREALTIME
 bb_launch_program "$program" "$demo"
 window=""
-shown() {
-    bb__gone "$BB_PROGRAM_PID" && return 0
-    window=$(timeout 5 xdotool search --onlyvisible --pid "$BB_PROGRAM_PID" 2>/dev/null | head -n 1)
-    [[ -n $window ]]
-}
-# Polled closely: the press must land as soon after the window as a hand could.
-for _ in $(seq 3000); do
-    shown && break
-    sleep 0.01
+while [[ -z $window ]] && read -r -t 30 -u "$spy_fd" line; do
+    for id in $(grep -o '0x[0-9a-f]*' <<<"$line"); do
+        [[ $before == *"$id"* ]] && continue
+        # The piano's own window, not a message box shown at start.
+        if [[ $(bb_window_title "$id") == "$BB_WINDOW_TITLE" ]]; then
+            window=$id
+            break
+        fi
+    done
 done
+kill "$spy_pid" 2>/dev/null
+exec {spy_fd}<&-
 bb__gone "$BB_PROGRAM_PID" && bb_fail "the program ended at start-up: $(tail -n 20 "$BB_PROGRAM_LOG")"
 [[ -n $window ]] || bb_fail "no window appeared within 30 s"
+seen_time=$EPOCHREALTIME
 # Taken just before the press: the recording runs a little behind, so a
 # position read after it could already hold the note's start.
 down=$(bb_record_position)
@@ -41,11 +55,13 @@ sleep "$hold"
 held=$(bb_record_position)
 timeout 5 xdotool mouseup 1 || bb_fail "xdotool cannot release at $x,$y"
 up=$(bb_record_position)
-bb_log "window seen $(awk -v a="$started_at" -v b="$down" 'BEGIN { printf "%.3f", b - a }') s after exec;" \
+# Only to tell when the press came: bench/startup.sh measures the start.
+bb_log "window found $(awk -v a="${exec_time/,/.}" -v b="${seen_time/,/.}" 'BEGIN { printf "%.3f", b - a }') s after exec;" \
     "key pressed at $down s (recording time), held until $held s, released by $up s"
 bb_record_until "$(awk -v u="$up" 'BEGIN { print u + 2.0 }')"
 bb_record_stop
-BB_WINDOW=$window
+# xdotool, which the check uses, names windows in decimal.
+BB_WINDOW=$((window))
 bb_assert_no_dialog
 
 bb_probe "$recording" "$started_at" "$(awk -v a="$started_at" -v d="$down" 'BEGIN { print d - a }')"
