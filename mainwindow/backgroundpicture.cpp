@@ -27,6 +27,9 @@ Read failed(QString error)
 Read decode(QIODevice& device, const QString& path)
 {
     QImageReader reader(&device);
+    // The name's format is tried first and the content only if that fails:
+    // guessing from the content alone loads every image plugin there is.
+    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(false);
     // Headers that claim absurd sizes are refused by the reader itself too;
     // its limit is in whole MiB, rounded up so the largest picture passes.
@@ -67,7 +70,7 @@ Read readPicture(const QString& path)
 
 }  // namespace
 
-BackgroundPicture readBackgroundPicture(const QString& path)
+BackgroundPicture readBackgroundPicture(const QString& path, qreal ratio)
 {
     BackgroundPicture result;
     Read picture = readPicture(path);
@@ -81,11 +84,19 @@ BackgroundPicture readBackgroundPicture(const QString& path)
     result.state = BackgroundPicture::State::Loaded;
     const QSize size = picture.image.size();
     result.image = ScaledPicture(std::move(picture.image));
-    for (int scale = 2; scale <= ScaledPicture::kLargestScale; ++scale) {
+    const auto enough = [ratio](int scale) { return scale >= ratio || ScaledPicture::isScale(ratio, scale); };
+    // As ScaledPicture::scaleFor chooses: the smallest drawing taken at or
+    // above the ratio.
+    bool chosen = enough(1);
+    result.scalesRead = 1;
+    for (int scale = 2; scale <= ScaledPicture::kLargestScale && !chosen; ++scale) {
+        result.scalesRead = scale;
         const Read drawing = readPicture(ScaledPicture::fileAt(path, scale));
         if (!drawing.absent && drawing.error.isEmpty() && drawing.image.size() == size * scale
-            && showsSamePicture(drawing.image, result.image.image()))
+            && showsSamePicture(drawing.image, result.image.image())) {
             result.image.addScaled(scale, drawing.image);
+            chosen = enough(scale);
+        }
     }
     return result;
 }

@@ -13,6 +13,9 @@ struct BackgroundPicture {
     State state = State::Absent;
     ScaledPicture image;  // when loaded
     QString error;        // when failed: a sentence naming the file
+    // The largest scale whose drawing was looked for; the ones above it were
+    // not needed for the screen the picture was read for.
+    int scalesRead = ScaledPicture::kLargestScale;
 };
 
 // A picture larger than this is refused before it is decoded. A tile needs
@@ -31,7 +34,11 @@ inline constexpr qint64 kMaxBackgroundFileBytes = kMaxBackgroundPixels * 4 + 64 
 // taken along when they show the same picture; one that cannot be read, has
 // the wrong size or shows another picture is passed over, and the picture
 // is then enlarged smoothly on a scaled screen.
-BackgroundPicture readBackgroundPicture(const QString& path);
+// Given the screen's `ratio` of pixels per point, the larger drawings are
+// read only up to the one ScaledPicture::forRatio then chooses, so an
+// ordinary screen reads the picture alone: each drawing read costs the
+// window's start a decode and a comparison.
+BackgroundPicture readBackgroundPicture(const QString& path, qreal ratio = ScaledPicture::kLargestScale);
 
 // Decodes a picture from a device, refusing one whose header claims more
 // than kMaxBackgroundPixels; `path` names it in the error.

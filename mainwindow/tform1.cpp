@@ -453,18 +453,34 @@ void TForm1::ShowSongNotes()
 
 void TForm1::LoadBackground()
 {
-    BackgroundPicture picture = readBackgroundPicture(QDir::current().filePath(kBackgroundFile));
+    const qreal ratio = devicePixelRatioF();
+    const QString path = QDir::current().filePath(kBackgroundFile);
+    BackgroundPicture picture = readBackgroundPicture(path, ratio);
     if (picture.state == BackgroundPicture::State::Failed)
         throw HandlerError(picture.error);
     if (picture.state == BackgroundPicture::State::Absent)
         return;
     background_ = std::move(picture.image);
-    showBackground(devicePixelRatioF());
+    backgroundPath_ = path;
+    backgroundScalesRead_ = picture.scalesRead;
+    showBackground(ratio);
     update();
 }
 
 void TForm1::showBackground(qreal ratio)
 {
+    // Read at start for the screen the window opened on; a screen of a
+    // larger scale may want the drawings not read then.
+    if (backgroundScalesRead_ < ScaledPicture::kLargestScale && ratio > backgroundScalesRead_
+        && !ScaledPicture::isScale(ratio, backgroundScalesRead_)) {
+        const BackgroundPicture all = readBackgroundPicture(backgroundPath_);
+        for (int scale = backgroundScalesRead_ + 1; scale <= ScaledPicture::kLargestScale; ++scale) {
+            // Drawings of the picture shown, not of one put there since.
+            if (all.image.hasScale(scale) && showsSamePicture(all.image.at(scale), background_.image()))
+                background_.addScaled(scale, all.image.at(scale));
+        }
+        backgroundScalesRead_ = ScaledPicture::kLargestScale;
+    }
     backgroundRatio_ = ratio;
     backgroundTile_ = QPixmap::fromImage(background_.forRatio(ratio));
     // The corner sample covers 25 x 25 points, however many pixels those are.

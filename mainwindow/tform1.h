@@ -170,6 +170,8 @@ private:
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
     textfiles::HelpLoader* helpLoader_ = nullptr;
     ScaledPicture background_;  // fon.bmp and its larger drawings
+    QString backgroundPath_;
+    int backgroundScalesRead_ = ScaledPicture::kLargestScale;  // see BackgroundPicture::scalesRead
     QPixmap backgroundTile_;    // background_ for backgroundRatio_
     qreal backgroundRatio_ = 0;
     bool activatedOnce_ = false;

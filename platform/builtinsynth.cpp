@@ -3,6 +3,9 @@
 #include "platform/backoff.h"
 #include "platform/soundserver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -28,6 +31,9 @@ constexpr auto kCardIdleRelease = 500ms;
 constexpr auto kSilentClockStep = 20ms;
 constexpr auto kSilentClockMostAtOnce = 200ms;
 constexpr int kSilentClockChunkFrames = 1024;
+// A little behind the window's thread, not so far that a busy machine
+// starves the load.
+constexpr int kLoaderNice = 5;
 
 }  // namespace
 
@@ -55,27 +61,77 @@ void BuiltinSynth::startInBackground()
 {
     if (starter_.joinable())
         return;
+    {
+        std::lock_guard lock(heldMutex_);
+        starting_ = true;
+    }
     starter_ = std::thread([this] {
-        std::lock_guard lock(mutex_);
-        (void)openLocked();  // the next open() tries again and reports
+        if (options_.beforeBackgroundStart)
+            options_.beforeBackgroundStart();
+        Status outcome;
+        {
+            std::lock_guard lock(mutex_);
+            outcome = openLocked(Loader::Yielding);  // a failure is tried again by the next open()
+        }
+        startEnded(outcome);
     });
+}
+
+void BuiltinSynth::startEnded(const Status& outcome)
+{
+    {
+        std::lock_guard lock(heldMutex_);
+        starting_ = false;
+        // Nobody heard of this failure yet: open() had answered for the start.
+        if (!outcome && holding_)
+            lateFailure_ = outcome;
+        holding_ = false;
+        held_ = {};
+    }
+    startCv_.notify_all();
 }
 
 Status BuiltinSynth::open()
 {
-    // Only the thread that asked for the background start joins it.
-    if (starter_.joinable())
-        starter_.join();
-    std::lock_guard lock(mutex_);
-    return openLocked();
+    if (engine())
+        return {};
+    // Read outside the lock: the file may sit on a slow disk.
+    if (checkSoundFontHeader(options_.synth.soundFont)) {
+        std::lock_guard lock(heldMutex_);
+        if (starting_) {
+            holding_ = true;
+            return {};
+        }
+    }
+    return openAndWait();
 }
 
-Status BuiltinSynth::openLocked()
+Status BuiltinSynth::openAndWait()
+{
+    {
+        std::unique_lock lock(heldMutex_);
+        startCv_.wait(lock, [this] { return !starting_; });
+    }
+    std::lock_guard lock(mutex_);
+    return openLocked(Loader::Caller);
+}
+
+Status BuiltinSynth::openLocked(Loader loader)
 {
     if (engine_)
         return {};
-    if (!options_.playAudio)
-        return startEngine();
+    if (!options_.playAudio) {
+        Status started = startEngine(loader);
+        if (started)
+            publish();
+        return started;
+    }
+    // Told before the sound server is asked anything: a missing SoundFont
+    // is reported at once.
+    if (Status header = checkSoundFontHeader(options_.synth.soundFont); !header) {
+        engineFailed_ = true;
+        return header;
+    }
 
     serverExpected_ = soundServerExpected(processEnvironment(), pathExists());
     if (serverExpected_ && !server_) {
@@ -91,7 +147,7 @@ Status BuiltinSynth::openLocked()
     // resamples.
     const double rate = server_ ? server_->serverRate(kFirstAnswerWait) : 0.0;
     options_.synth.sampleRate = rate > 0 ? rate : kDefaultSampleRate;
-    if (Status started = startEngine(); !started) {
+    if (Status started = startEngine(loader); !started) {
         server_.reset();
         return started;
     }
@@ -102,12 +158,39 @@ Status BuiltinSynth::openLocked()
     }
     startedAt_ = Clock::now();
     supervisor_ = std::thread([this] { supervise(); });
+    publish();
     return {};
 }
 
-Status BuiltinSynth::startEngine()
+void BuiltinSynth::publish()
 {
-    Result<std::unique_ptr<SynthEngine>> made = SynthEngine::create(options_.synth);
+    // Under the lock send() takes while the engine is not yet published, so
+    // no message can overtake those held before it.
+    std::lock_guard lock(heldMutex_);
+    for (const ShortMessage& message : held_)
+        engine_->send(message);
+    held_ = {};
+    holding_ = false;
+    ready_.store(engine_.get(), std::memory_order_release);
+}
+
+Status BuiltinSynth::startEngine(Loader loader)
+{
+    Result<std::unique_ptr<SynthEngine>> made = fail(ErrorKind::SynthFailed, "the synthesizer was not started");
+    if (loader == Loader::Yielding) {
+        // Reading the samples is most of the start's CPU; on a busy machine
+        // with two cores it would take turns with the window's thread, which
+        // the child is waiting to see. A thread of its own, so the lower
+        // priority ends with the load and is not passed on to the threads
+        // that later play the sound.
+        std::thread load([this, &made] {
+            (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLoaderNice);
+            made = SynthEngine::create(options_.synth);
+        });
+        load.join();
+    } else {
+        made = SynthEngine::create(options_.synth);
+    }
     if (!made) {
         engineFailed_ = true;
         return made.error();
@@ -119,13 +202,28 @@ Status BuiltinSynth::startEngine()
 
 void BuiltinSynth::send(ShortMessage message)
 {
-    // The engine is never replaced once made, so no lock is needed to use it.
-    if (SynthEngine* e = engine_.get())
+    // The engine is never replaced once published, so no lock is needed to
+    // use it.
+    if (SynthEngine* e = engine()) {
         e->send(message);
+        return;
+    }
+    std::lock_guard lock(heldMutex_);
+    if (SynthEngine* e = engine()) {
+        e->send(message);
+        return;
+    }
+    if (holding_ && held_.size() < kMostHeld)
+        held_.push_back(message);
 }
 
 std::optional<Status> BuiltinSynth::soundCheck() const
 {
+    {
+        std::lock_guard lock(heldMutex_);
+        if (lateFailure_)
+            return *lateFailure_;
+    }
     if (!options_.playAudio)
         return Status{};
     switch (verdict_.load()) {

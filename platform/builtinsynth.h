@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -30,12 +32,19 @@ struct BuiltinSynthOptions {
     // for (at start, or after it went away) before the sound card is used
     // directly; at start, also when the user is told that there is no sound.
     std::chrono::milliseconds serverWait{10000};
+    // Called on the thread of a background start before anything is loaded;
+    // a test holds the start there to send while it is under way.
+    std::function<void()> beforeBackgroundStart;
 };
 
 // The system's default MIDI output: FluidSynth with the GM SoundFont, played
 // on the desktop's audio. Started at the first open and kept for the whole
 // run, so reopening a handle costs nothing; a synthesizer that failed to
-// start is tried again at the next open. Reaching a sound device is not the
+// start is tried again at the next open. While a start begun in the
+// background is still loading the SoundFont, an open succeeds at once and
+// the messages sent meanwhile are held and played, in order, the moment the
+// synthesizer runs: the window need not wait for the load, and a key touched
+// as soon as it shows still sounds. Reaching a sound device is not the
 // open's business: the stream to the sound server waits for a server that
 // is not there yet and comes back by itself after the server restarts, and
 // where no server answers the sound card is played directly, but only while
@@ -47,39 +56,69 @@ public:
     BuiltinSynth(const BuiltinSynth&) = delete;
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;
 
-    // Success once the synthesizer runs (the SoundFont is loaded).
+    // Success once the synthesizer runs (the SoundFont is loaded), or at
+    // once while a start in the background is loading a file that looks like
+    // a SoundFont; should that start fail after all, soundCheck() says so.
+    // A file that is missing or no SoundFont fails here, without waiting.
     Status open() override;
+    // As open(), but never answers before the start under way has ended:
+    // for whoever needs engine() right after.
+    Status openAndWait();
     // Begins the start on a thread of its own, so that loading the SoundFont
-    // overlaps the program's own start-up; the next open() waits for it.
+    // overlaps the program's own start-up and the window's.
     void startInBackground();
     void send(ShortMessage message) override;
 
-    // Null until a start succeeded.
-    SynthEngine* engine() const { return engine_.get(); }
+    // How many messages are held at most while the SoundFont loads: far
+    // more than a child's hands send in that time.
+    static constexpr std::size_t kMostHeld = 4096;
+
+    // Null until a start succeeded; never changes after that.
+    SynthEngine* engine() const { return ready_.load(std::memory_order_acquire); }
     // The stream to the sound server; null offline, before the start, and
     // where no server is to be expected. For figures.
-    ServerOutput* serverOutput() const { return server_.get(); }
+    ServerOutput* serverOutput() const { return engine() ? server_.get() : nullptr; }
 
     // Whether the sound reaches a device, for the one notice at start: none
     // while the start is under way and the server may still answer; then
     // success (a device took the audio, or there is nothing to add: offline,
     // or the synthesizer itself failed and open() said so), or why no sound
-    // can be made. Decided once; the output goes on trying either way.
+    // can be made: no device, or a start that failed after open() had
+    // already answered for it. Decided once; the output goes on trying
+    // either way.
     std::optional<Status> soundCheck() const;
 
 private:
     enum class Verdict { Pending, Sound, Silent };
 
-    Status openLocked();
-    Status startEngine();
+    // Who loads the SoundFont: the calling thread, or one that yields to
+    // the window's while the program starts.
+    enum class Loader { Caller, Yielding };
+
+    Status openLocked(Loader loader);
+    Status startEngine(Loader loader);
+    void publish();
+    void startEnded(const Status& outcome);
     void supervise();
     void poke();
     void onWake();
 
     BuiltinSynthOptions options_;
     mutable std::mutex mutex_;  // the start
-    std::thread starter_;       // joined by open() and the destructor
-    std::unique_ptr<SynthEngine> engine_;
+    std::thread starter_;       // joined by the destructor
+    std::unique_ptr<SynthEngine> engine_;  // under mutex_ until published
+    // Set once the engine runs and the messages held for it were played;
+    // from then on send() plays straight into it.
+    std::atomic<SynthEngine*> ready_{nullptr};
+
+    // The background start and the messages held for it. Never held while
+    // the SoundFont loads, so the window never waits on it.
+    mutable std::mutex heldMutex_;
+    std::condition_variable startCv_;
+    bool starting_ = false;           // guarded by heldMutex_
+    bool holding_ = false;            // open() answered early; guarded by heldMutex_
+    std::vector<ShortMessage> held_;  // guarded by heldMutex_
+    std::optional<Status> lateFailure_;  // guarded by heldMutex_
     std::unique_ptr<ServerOutput> server_;  // destroyed before the engine it plays
     bool serverExpected_ = false;
     std::atomic<bool> engineFailed_{false};

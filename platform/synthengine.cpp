@@ -12,6 +12,9 @@ void SynthEngine::SynthDeleter::operator()(fluid_synth_t* s) const { delete_flui
 
 namespace {
 
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+
 // FluidSynth prints its warnings on stderr by default; keep only real errors.
 void quietLog(int level, const char* message, void*)
 {
@@ -19,16 +22,16 @@ void quietLog(int level, const char* message, void*)
         std::fprintf(stderr, "fluidsynth: %s\n", message);
 }
 
-bool isReadableSoundFont(const std::string& path)
+}  // namespace
+
+Status checkSoundFontHeader(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     char magic[12] = {};
-    if (!in.read(magic, sizeof magic))
-        return false;
-    return std::string(magic, 4) == "RIFF" && std::string(magic + 8, 4) == "sfbk";
+    if (in.read(magic, sizeof magic) && std::string(magic, 4) == "RIFF" && std::string(magic + 8, 4) == "sfbk")
+        return {};
+    return fail(ErrorKind::NoSoundFont, "SoundFont missing or unreadable: " + path);
 }
-
-}  // namespace
 
 Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& config)
 {
@@ -38,8 +41,8 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
             fluid_set_log_function(level, quietLog, nullptr);
     });
 
-    if (!isReadableSoundFont(config.soundFont))
-        return fail(ErrorKind::NoSoundFont, "SoundFont missing or unreadable: " + config.soundFont);
+    if (Status header = checkSoundFontHeader(config.soundFont); !header)
+        return header.error();
 
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
     engine->settings_.reset(new_fluid_settings());
@@ -59,8 +62,18 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     engine->synth_.reset(new_fluid_synth(s));
     if (!engine->synth_)
         return fail(ErrorKind::SynthFailed, "cannot create the synthesizer");
-    if (fluid_synth_sfload(engine->synth_.get(), config.soundFont.c_str(), 1) == FLUID_FAILED)
+    // Loading selects every channel's first instrument, the drum kit on
+    // channel 10 too: more than half the samples read at start, for a
+    // channel that only a song plays, and a song selects its instruments
+    // itself before it starts. Channel 10 is made a drum channel again
+    // after the load, so its next program change finds the kit as always.
+    fluid_synth_t* synth = engine->synth_.get();
+    fluid_synth_set_channel_type(synth, kDrumChannel, CHANNEL_TYPE_MELODIC);
+    fluid_synth_bank_select(synth, kDrumChannel, 0);
+    if (fluid_synth_sfload(synth, config.soundFont.c_str(), 1) == FLUID_FAILED)
         return fail(ErrorKind::NoSoundFont, "cannot load SoundFont " + config.soundFont);
+    fluid_synth_set_channel_type(synth, kDrumChannel, CHANNEL_TYPE_DRUM);
+    fluid_synth_bank_select(synth, kDrumChannel, kDrumBank);
 
     double rate = 0.0;
     fluid_settings_getnum(s, "synth.sample-rate", &rate);

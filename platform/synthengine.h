@@ -25,6 +25,10 @@ struct SynthConfig {
     bool dynamicSampleLoading = true;
 };
 
+// Success when `path` starts as a SoundFont does: a few bytes are read, so
+// a missing or unreadable file is told at once, before the slow load.
+Status checkSoundFontHeader(const std::string& path);
+
 // The one owner of the FluidSynth settings, synthesizer and SoundFont.
 // MIDI events may come from any thread (FluidSynth's API is thread-safe);
 // rendering and anything that must not overlap it (creating or deleting a

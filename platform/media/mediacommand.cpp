@@ -53,7 +53,9 @@ Status MediaSystem::play(const std::string& name)
     Result<SongPlan> plan = scanSong(file.value());
     if (!plan)
         return plan.error();
-    if (Status opened = synth_.open(); !opened)
+    // The player is bound to the engine itself, so a song asked for while
+    // the SoundFont still loads waits for it rather than be held as notes.
+    if (Status opened = synth_.openAndWait(); !opened)
         return opened;
     auto song = std::make_shared<Prepared>(Prepared{std::move(file).value(), plan.value()});
 

@@ -449,7 +449,9 @@ bb_record_stop() {
 }
 
 # bb_probe FILE FROM LEN: measures a stretch of a recording; sets BB_RMS,
-# BB_PEAK, BB_HZ and BB_SECONDS, and BB_PROBE to the whole measurement.
+# BB_PEAK, BB_HZ, BB_SECONDS and BB_ONSET (where in the recording the
+# stretch first becomes audible, -1 if never), and BB_PROBE to the whole
+# measurement.
 bb_probe() {
     local line
     line=$(timeout 30 "$BB_WAVPROBE" "$1" "$2" "$3") || bb_fail "wavprobe failed on $1"
@@ -458,6 +460,7 @@ bb_probe() {
     BB_PEAK=$(sed -n 's/.*peak=\([^ ]*\).*/\1/p' <<<"$line")
     BB_HZ=$(sed -n 's/.*hz=\([^ ]*\).*/\1/p' <<<"$line")
     BB_SECONDS=$(sed -n 's/.*seconds=\([^ ]*\).*/\1/p' <<<"$line")
+    BB_ONSET=$(sed -n 's/.*onset=\([^ ]*\).*/\1/p' <<<"$line")
 }
 
 # bb_settled DOWN HELD: sets BB_FROM and BB_LEN to the second half of a

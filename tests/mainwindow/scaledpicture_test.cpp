@@ -277,6 +277,50 @@ private slots:
         QCOMPARE(read.image.hasScale(2), taken);
         QCOMPARE(read.image.forRatio(2).convertToFormat(QImage::Format_RGB32).pixel(0, 0) == qRgb(255, 0, 0), taken);
     }
+
+    void backgroundReadsOnlyTheDrawingsItsScreenNeeds_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("largestRead");
+        QTest::newRow("1") << 1.0 << 1;
+        QTest::newRow("1.25") << 1.25 << 2;
+        QTest::newRow("2") << 2.0 << 2;
+        QTest::newRow("2.25") << 2.25 << 3;
+        QTest::newRow("3") << 3.0 << 3;
+        QTest::newRow("4") << 4.0 << 4;
+        QTest::newRow("5") << 5.0 << 4;
+    }
+    void backgroundReadsOnlyTheDrawingsItsScreenNeeds()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, largestRead);
+        const QDir demo(QStringLiteral(ZV_DEMO_SOURCE_DIR));
+        const BackgroundPicture all = readBackgroundPicture(demo.filePath("fon.bmp"));
+        const BackgroundPicture some = readBackgroundPicture(demo.filePath("fon.bmp"), ratio);
+        QCOMPARE(some.state, BackgroundPicture::State::Loaded);
+        QCOMPARE(all.scalesRead, ScaledPicture::kLargestScale);
+        QCOMPARE(some.scalesRead, largestRead);
+        for (int scale = 2; scale <= ScaledPicture::kLargestScale; ++scale)
+            QCOMPARE(some.image.hasScale(scale), scale <= largestRead);
+        // The screen sees the very same tile.
+        QCOMPARE(some.image.forRatio(ratio), all.image.forRatio(ratio));
+    }
+
+    void backgroundLooksPastAMissingDrawing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("fon.bmp");
+        QVERIFY(save(halves(1, 0), path));
+        QVERIFY(save(halves(3, qRgb(255, 0, 0)), ScaledPicture::fileAt(path, 3)));
+        QVERIFY(save(halves(4, qRgb(255, 0, 0)), ScaledPicture::fileAt(path, 4)));
+        // No 2x drawing: a screen at 1.5 is drawn from the 3x one.
+        const BackgroundPicture read = readBackgroundPicture(path, 1.5);
+        QCOMPARE(read.scalesRead, 3);
+        QVERIFY(read.image.hasScale(3));
+        QVERIFY(!read.image.hasScale(4));
+        QCOMPARE(read.image.scaleFor(1.5), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(ScaledPictureTest)
