@@ -70,22 +70,30 @@ bb_start_session 1024x768
 bb_start_program "$program" "$demo"
 bb_click "$(song_x 3)" "$song_y"
 seen_first=0 seen_later=0 first_then_later=0
-shots=()
-for ((i = 0; i < 10; i++)); do
-    shot=$(bb_artifacts)/lights-$i.png
-    bb_screenshot "$shot"
-    shots+=("$shot")
-done
-for shot in "${shots[@]}"; do
-    lit=" $(lit_keys "$shot") "
-    bb_log "$(basename "$shot"): lit keys:$lit"
-    [[ $lit == *" $first_key "* ]] && seen_first=1
-    for k in $later_keys; do
-        if [[ $lit == *" $k "* ]]; then
-            seen_later=1
-            ((seen_first)) && [[ $lit != *" $first_key "* ]] && first_then_later=1
-        fi
+# Screenshots in runs of ten, taken back to back and read afterwards, until
+# the melody was seen moving on or 8 s have passed: on a busy machine the
+# song starts later and each screenshot takes longer.
+shots_until=$(awk -v t="$EPOCHREALTIME" 'BEGIN { print t + 8 }')
+for ((run = 0; run < 4; run++)); do
+    shots=()
+    for ((i = 10 * run; i < 10 * run + 10; i++)); do
+        shot=$(bb_artifacts)/lights-$i.png
+        bb_screenshot "$shot"
+        shots+=("$shot")
     done
+    for shot in "${shots[@]}"; do
+        lit=" $(lit_keys "$shot") "
+        bb_log "$(basename "$shot"): lit keys:$lit"
+        [[ $lit == *" $first_key "* ]] && seen_first=1
+        for k in $later_keys; do
+            if [[ $lit == *" $k "* ]]; then
+                seen_later=1
+                ((seen_first)) && [[ $lit != *" $first_key "* ]] && first_then_later=1
+            fi
+        done
+    done
+    ((first_then_later)) && break
+    awk -v t="$EPOCHREALTIME" -v u="$shots_until" 'BEGIN { exit !(t > u) }' && break
 done
 ((seen_first)) || failures+=("key $first_key (the first melody note) was never seen lit")
 ((seen_later)) || failures+=("none of keys $later_keys (the next melody notes) was seen lit")
