@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run
-"$root/scripts/build.sh" "$root/build"
+# Only the program and its demo data: the tests are the test command's.
+TARGETS="zvonkushka demo_data demo_songs" "$root/scripts/build.sh" "$root/build"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "The piano is built, but there is no graphical display to show it on (DISPLAY is not set)." >&2
