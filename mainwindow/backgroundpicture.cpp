@@ -35,16 +35,23 @@ Read decode(QIODevice& device, const QString& path)
     // its limit is in whole MiB, rounded up so the largest picture passes.
     constexpr qint64 mib = 1024 * 1024;
     reader.setAllocationLimit(int((kMaxBackgroundPixels * 4 + mib - 1) / mib));
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBackgroundPixels) {
+    const auto tooLarge = [&path](QSize size) {
         return failed(QStringLiteral("The picture %1 is too large: %2 x %3 pixels")
                           .arg(path)
                           .arg(size.width())
                           .arg(size.height()));
-    }
+    };
+    const auto exceeds = [](QSize size) { return qint64(size.width()) * size.height() > kMaxBackgroundPixels; };
+    if (const QSize size = reader.size(); size.isValid() && exceeds(size))
+        return tooLarge(size);
     Read result;
     if (!reader.read(&result.image) || result.image.isNull())
         return failed(QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString()));
+    // A header the size query cannot make sense of (a BMP stored top-down
+    // reports a negative height) passes the check above; the picture it
+    // decodes to is held to the same limit.
+    if (exceeds(result.image.size()))
+        return tooLarge(result.image.size());
     return result;
 }
 

@@ -152,6 +152,14 @@ private slots:
         QTest::newRow("header claims one column past the limit") << bmpHeader(3841, 2400) << QString("too large");
         QTest::newRow("header at the limit, no pixels") << bmpHeader(3840, 2400) << QString("cannot be read");
         QTest::newRow("header claims 200000 x 200000") << bmpHeader(200000, 200000) << QString("cannot be read");
+        // Stored top-down (negative height), which the size query does not
+        // report: 4,653,058 x 2 pixels, past the limit once decoded.
+        QTest::newRow("top-down, too wide")
+            << QByteArray::fromHex("424d4600000000000000360000002800000002004700feffffff010020000000000010000000130b0000"
+                                   "130b0000000000000000000001024d4600000000000000360000002800000002000000feffffff0100"
+                                   "20000000000010000000130b0000130b00000000000000000000010203ff010203ff010203ff010203"
+                                   "ff010203ff010203ff010203ff")
+            << QString("too large");
     }
     void unreadableBackgroundEndsStartUp()
     {
