@@ -18,34 +18,9 @@ bb_record_start "$recording"
 # The pointer waits where the key will be, so the press needs no move.
 bb_move "$x" "$y"
 
-# The window manager's list of clients, read as it changes: polling for the
-# window would take the CPU the program starts with, and press late.
-spy=$(bb_artifacts)/clients.fifo
-rm -f "$spy"
-mkfifo "$spy"
-stdbuf -oL xprop -spy -root _NET_CLIENT_LIST >"$spy" 2>/dev/null &
-spy_pid=$!
-exec {spy_fd}<"$spy"
-read -r -t 10 -u "$spy_fd" before || bb_fail "cannot watch the window manager's client list"
-
 started_at=$(bb_record_position)
-exec_time=$EPOCHREALTIME
-bb_launch_program "$program" "$demo"
-window=""
-while [[ -z $window ]] && read -r -t 30 -u "$spy_fd" line; do
-    for id in $(grep -o '0x[0-9a-f]*' <<<"$line"); do
-        [[ $before == *"$id"* ]] && continue
-        # The piano's own window, not a message box shown at start.
-        if [[ $(bb_window_title "$id") == "$BB_WINDOW_TITLE" ]]; then
-            window=$id
-            break
-        fi
-    done
-done
-kill "$spy_pid" 2>/dev/null
-exec {spy_fd}<&-
-bb__gone "$BB_PROGRAM_PID" && bb_fail "the program ended at start-up: $(tail -n 20 "$BB_PROGRAM_LOG")"
-[[ -n $window ]] || bb_fail "no window appeared within 30 s"
+bb_launch_watched "$program" "$demo"
+exec_time=$BB_EXEC_TIME window=$BB_LISTED_WINDOW
 seen_time=$EPOCHREALTIME
 # Taken just before the press: the recording runs a little behind, so a
 # position read after it could already hold the note's start.

@@ -33,31 +33,8 @@ bb_poll 5 test -S "$socket" || bb_fail "the mute server did not come up"
 # The pointer waits where the key will be, so the press needs no move.
 bb_move "$x" "$y"
 
-# The window manager's list of clients, read as it changes (see first_touch.sh).
-spy=$(bb_artifacts)/clients.fifo
-rm -f "$spy"
-mkfifo "$spy"
-stdbuf -oL xprop -spy -root _NET_CLIENT_LIST >"$spy" 2>/dev/null &
-spy_pid=$!
-exec {spy_fd}<"$spy"
-read -r -t 10 -u "$spy_fd" before || bb_fail "cannot watch the window manager's client list"
-
-exec_time=$EPOCHREALTIME
-bb_launch_program "$program" "$demo"
-window=""
-while [[ -z $window ]] && read -r -t 30 -u "$spy_fd" line; do
-    for id in $(grep -o '0x[0-9a-f]*' <<<"$line"); do
-        [[ $before == *"$id"* ]] && continue
-        if [[ $(bb_window_title "$id") == "$BB_WINDOW_TITLE" ]]; then
-            window=$id
-            break
-        fi
-    done
-done
-kill "$spy_pid" 2>/dev/null
-exec {spy_fd}<&-
-bb__gone "$BB_PROGRAM_PID" && bb_fail "the program ended at start-up: $(tail -n 20 "$BB_PROGRAM_LOG")"
-[[ -n $window ]] || bb_fail "no window appeared within 30 s"
+bb_launch_watched "$program" "$demo"
+exec_time=$BB_EXEC_TIME window=$BB_LISTED_WINDOW
 down_time=$EPOCHREALTIME
 timeout 5 xdotool mousedown 1 || bb_fail "xdotool cannot press at $x,$y"
 bb_log "key pressed $(awk -v a="${exec_time/,/.}" -v b="${down_time/,/.}" 'BEGIN { printf "%.3f", b - a }') s after exec" \

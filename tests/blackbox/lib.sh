@@ -306,6 +306,38 @@ bb_start_program() {
     bb_wait_window
 }
 
+# bb_launch_watched PROGRAM DATA_DIR [ARGS...]: starts the program as
+# bb_launch_program does and returns the moment the window manager lists its
+# main window (not a message box), read from the client list as it changes:
+# polling for the window would take the CPU the program starts with. Sets
+# BB_EXEC_TIME (EPOCHREALTIME at the launch) and BB_LISTED_WINDOW (its id).
+bb_launch_watched() {
+    local spy spy_pid spy_fd before line id
+    spy=$(bb_artifacts)/clients.fifo
+    rm -f "$spy"
+    mkfifo "$spy"
+    stdbuf -oL xprop -spy -root _NET_CLIENT_LIST >"$spy" 2>/dev/null &
+    spy_pid=$!
+    exec {spy_fd}<"$spy"
+    read -r -t 10 -u "$spy_fd" before || bb_fail "cannot watch the window manager's client list"
+    BB_EXEC_TIME=$EPOCHREALTIME
+    bb_launch_program "$@"
+    BB_LISTED_WINDOW=""
+    while [[ -z $BB_LISTED_WINDOW ]] && read -r -t 30 -u "$spy_fd" line; do
+        for id in $(grep -o '0x[0-9a-f]*' <<<"$line"); do
+            [[ $before == *"$id"* ]] && continue
+            if [[ $(bb_window_title "$id") == "$BB_WINDOW_TITLE" ]]; then
+                BB_LISTED_WINDOW=$id
+                break
+            fi
+        done
+    done
+    kill "$spy_pid" 2>/dev/null
+    exec {spy_fd}<&-
+    bb__gone "$BB_PROGRAM_PID" && bb_fail "the program ended at start-up: $(tail -n 20 "$BB_PROGRAM_LOG")"
+    [[ -n $BB_LISTED_WINDOW ]] || bb_fail "no window appeared within 30 s"
+}
+
 # bb_wait_dialog [SECONDS]: waits for the program to show a window that is
 # not its main one (a message box) and sets BB_DIALOG to its id and
 # BB_DIALOG_TITLE to its title.
