@@ -28,22 +28,12 @@ bb_start_session 1024x768
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 trap 'rm -rf "$out"; bb__on_exit' EXIT
-hz=$(getconf CLK_TCK)
+# shellcheck source=benchlib.sh
+source "$here/benchlib.sh"
 
 now_ms() { local t=$EPOCHREALTIME; echo "${t/./}" | awk '{ printf "%.3f", $1 / 1000 }'; }
 result() { sed -n 's/^RESULT .*\<'"$2"'=\([^ ]*\).*/\1/p' "$1"; }
 mem() { awk '$1 ~ /^(VmRSS|VmHWM|RssAnon|RssFile):$/ { printf "%s %s kB  ", $1, $2 }' "/proc/$1/status"; echo; }
-status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
-cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-# cpu_percent PID SECONDS: share of one core the process used over SECONDS.
-cpu_percent() {
-    local a b
-    a=$(cpu_ticks "$1")
-    sleep "$2"
-    b=$(cpu_ticks "$1")
-    awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
-}
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 section() { printf '\n===== %s (load %s) =====\n' "$1" "$(load)"; }
 
 section "audio_bench"

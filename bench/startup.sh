@@ -41,19 +41,10 @@ bb_start_session 1024x768
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/startup.XXXXXX")
 trap 'rm -rf "$out"; bb__on_exit' EXIT
-hz=$(getconf CLK_TCK)
+# shellcheck source=benchlib.sh
+source "$here/benchlib.sh"
 key_x=418 key_y=522  # key 13 at 1024x768
 
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
-cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
-cpu_percent() {
-    local a b
-    a=$(cpu_ticks "$1")
-    sleep "$2"
-    b=$(cpu_ticks "$1")
-    awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
-}
 # sleep_until T0 SECONDS: sleeps until SECONDS after the EPOCHREALTIME T0.
 sleep_until() { sleep "$(awk -v t0="$1" -v s="$2" -v t="$EPOCHREALTIME" 'BEGIN { d = s - (t - t0); printf "%.3f", (d > 0 ? d : 0) }')"; }
 ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'; }
