@@ -57,32 +57,33 @@ void HelpLoader::loadInBackground(const QString& path)
     std::erase_if(workers_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
     const quint64 generation = generation_;
     auto& worker = workers_.emplace_back(QThread::create([this, path, generation] {
-        QTextDocument* document = nullptr;
+        // The finished document travels in a queued call that is thrown away
+        // unrun when the loader goes first; the shared owner frees it then.
+        auto owner = std::make_shared<std::unique_ptr<QTextDocument>>();
         const plat::Result<plat::FileHead> head = plat::readFileHead(nativePath(path), kMaxHelpBytes);
         if (head) {
             const std::vector<char>& bytes = head.value().bytes;
-            document = new QTextDocument;
-            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            auto document = std::make_unique<QTextDocument>();
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
             document->setPlainText(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
             document->moveToThread(this->thread());
+            *owner = std::move(document);
         }
         QMetaObject::invokeMethod(
-            this, [this, document, generation] { finish(document, generation); }, Qt::QueuedConnection);
+            this, [this, owner, generation] { finish(std::move(*owner), generation); }, Qt::QueuedConnection);
     }));
     worker->start();
 }
 
-void HelpLoader::finish(QTextDocument* document, quint64 generation)
+void HelpLoader::finish(std::unique_ptr<QTextDocument> document, quint64 generation)
 {
-    if (generation != generation_) {
-        delete document;
+    if (generation != generation_)
         return;
-    }
     if (!document) {
         emit notFound();
         return;
     }
-    emit documentLoaded(document);
+    emit documentLoaded(document.release());
 }
 
 }  // namespace textfiles

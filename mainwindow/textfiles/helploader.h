@@ -38,7 +38,7 @@ signals:
 
 private:
     void loadInBackground(const QString& path);
-    void finish(QTextDocument* document, quint64 generation);
+    void finish(std::unique_ptr<QTextDocument> document, quint64 generation);
 
     std::vector<std::unique_ptr<QThread>> workers_;  // finished ones are pruned
     quint64 generation_ = 0;
