@@ -73,7 +73,9 @@ seen_first=0 seen_later=0 first_then_later=0
 # Screenshots in runs of ten, taken back to back and read afterwards, until
 # the melody was seen moving on or 8 s have passed: on a busy machine the
 # song starts later and each screenshot takes longer.
-shots_until=$(awk -v t="$EPOCHREALTIME" 'BEGIN { print t + 8 }')
+# Whole microseconds: awk would print a time of day in six digits only.
+now_us() { local t=${EPOCHREALTIME/[.,]/}; echo "$((10#$t))"; }
+shots_until=$(($(now_us) + 8000000))
 for ((run = 0; run < 4; run++)); do
     shots=()
     for ((i = 10 * run; i < 10 * run + 10; i++)); do
@@ -93,7 +95,7 @@ for ((run = 0; run < 4; run++)); do
         done
     done
     ((first_then_later)) && break
-    awk -v t="$EPOCHREALTIME" -v u="$shots_until" 'BEGIN { exit !(t > u) }' && break
+    (($(now_us) > shots_until)) && break
 done
 ((seen_first)) || failures+=("key $first_key (the first melody note) was never seen lit")
 ((seen_later)) || failures+=("none of keys $later_keys (the next melody notes) was seen lit")
