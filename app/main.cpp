@@ -125,6 +125,7 @@ int main(int argc, char** argv)
             return check ? std::optional(check->code()) : std::nullopt;
         },
         [&form](const QString& text) { form.showMessage(text); });
+    soundNotice.withdrawWhen([&synth] { return synth.soundReaches(); }, [&dialogs] { dialogs.closeMessage(); });
 
     CloseOnSignals closeOnSignals;
     QObject::connect(&closeOnSignals, &CloseOnSignals::closeRequested, &form, &QWidget::close);

@@ -14,8 +14,10 @@
 // some seconds later, so the answer is asked for every `interval` until
 // there is one. An answer other than success is shown once, through `show`
 // (the window's own message, which activates the window again after it);
-// then nothing more is asked or shown (the sound goes on trying by itself
-// and needs nobody to press anything).
+// then nothing more is shown (the sound goes on trying by itself and needs
+// nobody to press anything). Should the sound reach a device while the
+// message is still open, the message is taken back: on a kiosk nobody may
+// be there to close it, and it would stand in front of keys that sound.
 class SoundNotice : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +26,15 @@ public:
     using Check = std::function<std::optional<plat::MMResult>()>;
 
     using Show = std::function<void(const QString& text)>;
+    using Recovered = std::function<bool()>;
+    using Withdraw = std::function<void()>;
 
     SoundNotice(Check check, Show show, std::chrono::milliseconds interval = std::chrono::milliseconds(250),
                 QObject* parent = nullptr);
+
+    // While the message is open, `recovered` is asked every interval; once
+    // it says yes, `withdraw` closes the message.
+    void withdrawWhen(Recovered recovered, Withdraw withdraw);
 
     // Asks once, as the timer does.
     void poll();
@@ -35,6 +43,8 @@ public:
 private:
     Check check_;
     Show show_;
+    Recovered recovered_;
+    Withdraw withdraw_;
     QTimer timer_;
     bool settled_ = false;
 };

@@ -27,7 +27,14 @@ void runCentred(QMessageBox& box)
 void MessageBoxDialogs::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, title_, text, QMessageBox::Ok, owner_);
+    openMessage_ = &box;
     runCentred(box);
+}
+
+void MessageBoxDialogs::closeMessage()
+{
+    if (openMessage_)
+        openMessage_->done(QMessageBox::Ok);
 }
 
 void MessageBoxDialogs::showError(const QString& text)

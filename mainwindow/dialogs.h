@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <stdexcept>
 
+class QMessageBox;
 class QWidget;
 
 // The two boxes the window shows. Behind an interface so that tests answer
@@ -24,10 +26,14 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
+    // Closes the message dialog open now, if any, as its OK button would:
+    // for a message that stopped being true while nobody was there to read it.
+    void closeMessage();
 
 private:
     QString title_;
     QWidget* owner_;
+    QPointer<QMessageBox> openMessage_;
 };
 
 // An error raised inside a handler; it ends that handler and is shown in the

@@ -241,6 +241,11 @@ std::optional<Status> BuiltinSynth::soundCheck() const
     return std::nullopt;
 }
 
+bool BuiltinSynth::soundReaches() const
+{
+    return !options_.playAudio || reaching_.load();
+}
+
 void BuiltinSynth::onWake()
 {
     if (server_)
@@ -306,6 +311,7 @@ void BuiltinSynth::supervise()
         }
 
         const bool playing = serverUp || card_;
+        reaching_ = playing;
         if (playing && verdict_ == Verdict::Pending)
             verdict_ = Verdict::Sound;
         else if (!playing && verdict_ == Verdict::Pending && now >= deadline)

@@ -87,6 +87,9 @@ public:
     // already answered for it. Decided once; the output goes on trying
     // either way.
     std::optional<Status> soundCheck() const;
+    // Whether a device takes the audio now (always, offline): unlike
+    // soundCheck(), this follows the sound server coming and going.
+    bool soundReaches() const;
 
 private:
     enum class Verdict { Pending, Sound, Silent };
@@ -123,6 +126,7 @@ private:
     bool serverExpected_ = false;
     std::atomic<bool> engineFailed_{false};
     std::atomic<Verdict> verdict_{Verdict::Pending};
+    std::atomic<bool> reaching_{false};  // written by the supervisor
 
     // The supervisor: takes the card when no server answers, gives it back
     // when one does, and keeps the engine's time running while nothing plays

@@ -3,7 +3,11 @@
 #include "midiout/midiout.h"
 #include "tests/support/recordingdialogs.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 
@@ -32,6 +36,37 @@ public:
         RecordingDialogs::showMessage(text);
         QTest::qWait(60);
     }
+};
+
+// A box that stays open until it is closed from outside or `patience` has
+// passed, as a box nobody answers; it counts how it ended.
+class PatientDialogs : public RecordingDialogs {
+public:
+    explicit PatientDialogs(std::chrono::milliseconds patience) : patience_(patience) {}
+    void showMessage(const QString& text) override
+    {
+        RecordingDialogs::showMessage(text);
+        QEventLoop loop;
+        loop_ = &loop;
+        QTimer::singleShot(patience_, &loop, [this, &loop] {
+            ++timedOut;
+            loop.quit();
+        });
+        loop.exec();
+        loop_ = nullptr;
+    }
+    void close()
+    {
+        ++closeCalls;
+        if (loop_)
+            loop_->quit();
+    }
+    int closeCalls = 0;
+    int timedOut = 0;
+
+private:
+    std::chrono::milliseconds patience_;
+    QEventLoop* loop_ = nullptr;
 };
 
 }  // namespace
@@ -104,7 +139,69 @@ private slots:
                  qPrintable(text));
         QVERIFY2(!text.contains("stop button"), qPrintable(text));
     }
+
+    // The server answers while the message is open: the message goes by
+    // itself, once; a server that never answers leaves it to the user.
+    void messageTakenBackWhenTheSoundComes_data()
+    {
+        QTest::addColumn<int>("soundAfterMs");  // -1: never
+        QTest::addColumn<int>("closeCalls");
+        QTest::addColumn<int>("timedOut");
+        QTest::newRow("sound comes") << 100 << 1 << 0;
+        QTest::newRow("sound never comes") << -1 << 0 << 1;
+    }
+    void messageTakenBackWhenTheSoundComes()
+    {
+        QFETCH(int, soundAfterMs);
+        QFETCH(int, closeCalls);
+        QFETCH(int, timedOut);
+        ScriptedCheck script{{kUndecided, int(plat::MM_NO_AUDIO)}};
+        PatientDialogs dialogs(1500ms);
+        bool sound = false;
+        int recoveredAsked = 0;
+        if (soundAfterMs >= 0)
+            QTimer::singleShot(soundAfterMs, [&sound] { sound = true; });
+        SoundNotice notice([&script] { return script(); }, [&dialogs](const QString& text) { dialogs.showMessage(text); },
+                           5ms);
+        notice.withdrawWhen(
+            [&sound, &recoveredAsked] {
+                ++recoveredAsked;
+                return sound;
+            },
+            [&dialogs] { dialogs.close(); });
+        QTRY_COMPARE(dialogs.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.closeCalls + dialogs.timedOut, 1, 5000);
+        QCOMPARE(dialogs.closeCalls, closeCalls);
+        QCOMPARE(dialogs.timedOut, timedOut);
+        QVERIFY(recoveredAsked > 0);
+        // Closed: nothing is asked or taken back any more, whatever comes.
+        const int askedAtClose = recoveredAsked;
+        sound = true;
+        QTest::qWait(50);
+        QCOMPARE(recoveredAsked, askedAtClose);
+        QCOMPARE(dialogs.closeCalls, closeCalls);
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
+    // The real message box closes when told to, as its OK button would.
+    void messageBoxClosesWhenTold()
+    {
+        MessageBoxDialogs dialogs("Test");
+        bool closedInTime = false;
+        QTimer::singleShot(50, [&dialogs] { dialogs.closeMessage(); });
+        // Should closing fail, the box is closed here instead of blocking.
+        QTimer::singleShot(5000, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        dialogs.showMessage("No sound");
+        closedInTime = clock.elapsed() < 4000;
+        QVERIFY(closedInTime);
+        dialogs.closeMessage();  // no box open: nothing happens
+    }
 };
 
-QTEST_GUILESS_MAIN(SoundNoticeTest)
+QTEST_MAIN(SoundNoticeTest)
 #include "soundnotice_test.moc"

@@ -4,7 +4,8 @@
 # box, none appears later, and key 13 sounds once the server is there. With
 # no server for good (on a machine without a sound card): one message box
 # 10 s after the start, none before and no second one; when a server then
-# appears, key 13 sounds without anyone pressing the stop button.
+# appears, the box closes by itself and key 13 sounds without anyone
+# pressing anything.
 # usage: sound_server_late.sh PROGRAM WAVPROBE DEMO_DIR
 BB_SOUND_SERVER=later
 source "$(dirname "$0")/lib.sh"
@@ -79,15 +80,17 @@ dialog=$BB_DIALOG
 # its text cannot be read from outside.
 check "no server: the message box is titled \"$BB_DIALOG_TITLE\", want \"$(basename "$program")\"" \
     "\"$BB_DIALOG_TITLE\" == \"$(basename "$program")\""
-timeout 5 xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
-timeout 5 xdotool key Return || bb_fail "xdotool cannot press Return"
+# Nobody answers it; the server comes while it is open, and the message,
+# no longer true, goes by itself.
 dialog_gone() { ! timeout 5 xdotool search --onlyvisible --pid "$BB_PROGRAM_PID" 2>/dev/null | grep -qx "$dialog"; }
-bb_poll 5 dialog_gone || bb_fail "the message box does not close on Return"
-bb_assert_no_dialog
+sleep 1
 bb_start_sound_server
 arrived=$(date +%s.%N)
 bb_poll "$back_within" ours || failures+=("server after the message: the stream is not there ${back_within}s after the server came")
 bb_log "server after the message: stream there $(since "$arrived") s after the server came"
+bb_poll "$back_within" dialog_gone || bb_fail "the message box is still open ${back_within}s after the server came"
+bb_log "server after the message: the message box went $(since "$arrived") s after the server came"
+bb_assert_no_dialog
 key13 "server after the message"
 sleep 2
 bb_assert_no_dialog
