@@ -2,6 +2,9 @@
 
 #include <fluidsynth.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -52,6 +55,7 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     fluid_settings_setnum(s, "synth.sample-rate", config.sampleRate);
     fluid_settings_setint(s, "synth.dynamic-sample-loading", config.dynamicSampleLoading ? 1 : 0);
     fluid_settings_setint(s, "synth.threadsafe-api", 1);
+    fluid_settings_setint(s, "synth.midi-channels", kMidiChannelCount + kKeepingChannels);
     // A child may hold many keys while a song's accompaniment still rings.
     fluid_settings_setint(s, "synth.polyphony", 128);
     fluid_settings_setnum(s, "synth.gain", 0.5);
@@ -99,7 +103,7 @@ void SynthEngine::send(ShortMessage message)
         break;
     case ShortMessage::kKeyPressure: fluid_synth_key_pressure(synth, chan, d1, d2); break;
     case ShortMessage::kControlChange: fluid_synth_cc(synth, chan, d1, d2); break;
-    case ShortMessage::kProgramChange: fluid_synth_program_change(synth, chan, d1); break;
+    case ShortMessage::kProgramChange: changeProgram(chan, d1); break;
     case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, chan, d1); break;
     case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default: break;  // running status and system messages have no meaning here
@@ -107,6 +111,52 @@ void SynthEngine::send(ShortMessage message)
     // After the message took effect: whoever is woken finds the voice there.
     if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
         wake();
+}
+
+void SynthEngine::changeProgram(int channel, int program)
+{
+    fluid_synth_t* synth = synth_.get();
+    std::lock_guard lock(keepMutex_);
+    if (fluid_synth_get_active_voice_count(synth) == 0) {
+        releaseKeptProgramsLocked();
+    } else if (fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel)) {
+        const KeptProgram wanted{fluid_sfont_get_id(fluid_preset_get_sfont(old)), fluid_preset_get_banknum(old),
+                                 fluid_preset_get_num(old), true};
+        const bool alreadyKept = std::ranges::any_of(kept_, [&wanted](const KeptProgram& k) {
+            return k.kept && k.soundFont == wanted.soundFont && k.bank == wanted.bank && k.program == wanted.program;
+        });
+        // Should all be taken, the oldest goes first.
+        const int keeping = kMidiChannelCount + nextKeeping_;
+        if (!alreadyKept
+            && fluid_synth_program_select(synth, keeping, wanted.soundFont, wanted.bank, wanted.program) == FLUID_OK) {
+            kept_[static_cast<std::size_t>(nextKeeping_)] = wanted;
+            nextKeeping_ = (nextKeeping_ + 1) % kKeepingChannels;
+        }
+    }
+    fluid_synth_program_change(synth, channel, program);
+}
+
+void SynthEngine::releaseKeptPrograms()
+{
+    std::unique_lock lock(keepMutex_, std::try_to_lock);
+    if (lock.owns_lock() && fluid_synth_get_active_voice_count(synth_.get()) == 0)
+        releaseKeptProgramsLocked();
+}
+
+void SynthEngine::releaseKeptProgramsLocked()
+{
+    bool released = false;
+    for (int i = 0; i < kKeepingChannels; ++i) {
+        if (!kept_[static_cast<std::size_t>(i)].kept)
+            continue;
+        fluid_synth_unset_program(synth_.get(), kMidiChannelCount + i);
+        kept_[static_cast<std::size_t>(i)].kept = false;
+        released = true;
+    }
+    // Samples are many blocks of all sizes; the pages they leave free stay
+    // with the process until they are handed back.
+    if (released)
+        malloc_trim(0);
 }
 
 void SynthEngine::allSoundsOff()

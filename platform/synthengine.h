@@ -3,6 +3,7 @@
 #include "platform/result.h"
 #include "platform/shortmessage.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,15 @@ public:
     SynthEngine& operator=(const SynthEngine&) = delete;
 
     void send(ShortMessage message);
+    // Selects `program` (in the channel's bank) on one of the sixteen MIDI
+    // channels. Notes still ringing in the instrument it replaces keep that
+    // instrument's samples loaded until nothing sounds any more; then they
+    // are let go. Any thread; from the audio thread only inside the render.
+    void changeProgram(int channel, int program);
+    // Lets go of the instruments kept for ringing notes, when nothing
+    // sounds; does nothing if another thread is selecting an instrument.
+    // Meant for the moment the output falls silent.
+    void releaseKeptPrograms();
     // Silences every channel at once (sound off, not a release phase).
     void allSoundsOff();
 
@@ -76,6 +86,26 @@ private:
     struct SynthDeleter { void operator()(_fluid_synth_t* s) const; };
 
     SynthEngine() = default;
+
+    void releaseKeptProgramsLocked();
+
+    // With samples loaded only for selected instruments, FluidSynth keeps
+    // for good the samples of an instrument that is replaced while its notes
+    // still sound. So the replaced instrument is first selected on a channel
+    // of its own beyond the sixteen MIDI ones, which no song or key plays,
+    // and unselected there once everything is silent. One channel holds each
+    // instrument, so there are enough for every instrument of a bank.
+    static constexpr int kMidiChannelCount = 16;
+    static constexpr int kKeepingChannels = 128;
+    struct KeptProgram {
+        int soundFont = 0;
+        int bank = 0;
+        int program = 0;
+        bool kept = false;
+    };
+    std::mutex keepMutex_;
+    std::array<KeptProgram, kKeepingChannels> kept_{};  // guarded by keepMutex_
+    int nextKeeping_ = 0;                               // guarded by keepMutex_
 
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;

@@ -32,6 +32,7 @@ int defaultBank(int channel)
 
 struct SongPlayer::Song {
     fluid_synth_t* synth = nullptr;
+    SynthEngine* engine = nullptr;
     std::unique_ptr<fluid_player_t, PlayerDeleter> player;
     std::array<bool, kMidiChannels> channels{};
     std::int64_t endTick = 0;
@@ -76,6 +77,9 @@ struct SongPlayer::Song {
             const int control = fluid_midi_event_get_control(event);
             if (control == kCcAllNotesOff || control == kCcAllSoundOff)
                 song->endNotes(channel);
+        } else if (type == 0xC0) {
+            song->engine->changeProgram(channel, fluid_midi_event_get_program(event));
+            return FLUID_OK;
         }
         return fluid_synth_handle_midi_event(song->synth, event);
     }
@@ -130,7 +134,7 @@ void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
         fluid_synth_cc(synth, channel, kCcBankMsb, setup.bankMsb);
     if (setup.bankLsb >= 0)
         fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
-    fluid_synth_program_change(synth, channel, setup.program >= 0 ? setup.program : 0);
+    engine_.changeProgram(channel, setup.program >= 0 ? setup.program : 0);
 }
 
 bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
@@ -142,6 +146,7 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
         // while the render is still held off.
         auto song = std::make_unique<Song>();
         song->synth = engine_.raw();
+        song->engine = &engine_;
         song->endTick = plan.endTick;
         song->id = ++lastSongId_;
         song->notes = notes_;
