@@ -25,6 +25,23 @@ using plat::ShortMessage;
 constexpr int kFlute = 73;
 constexpr int kChurchOrgan = 19;
 
+// Far more organ notes than two hands play, each pressed twice over, as
+// sent while the SoundFont still loads.
+constexpr int kFloodKeys = 80;
+void pressOrganFlood(plat::BuiltinSynth& synth)
+{
+    synth.send(ShortMessage::programChange(0, kChurchOrgan));
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < kFloodKeys; ++k)
+            synth.send(ShortMessage::noteOn(0, static_cast<std::uint8_t>(24 + k), 100));
+    }
+}
+void releaseOrganFlood(plat::BuiltinSynth& synth)
+{
+    for (int k = 0; k < kFloodKeys; ++k)
+        synth.send(ShortMessage::noteOff(0, static_cast<std::uint8_t>(24 + k)));
+}
+
 // Holds a background start before it loads anything, until let go.
 class Gate {
 public:
@@ -177,22 +194,16 @@ private slots:
         plat::BuiltinSynth synth(offline(plat::kDefaultSoundFont, &gate));
         synth.startInBackground();
         QVERIFY(synth.open());
-        synth.send(ShortMessage::programChange(0, kChurchOrgan));
-        // Far more notes than two hands play, all still down when the
-        // engine starts: more than FluidSynth takes between two rendered
-        // blocks, so some are lost, but none may be left sounding.
-        const int keys = 80;
-        for (int round = 0; round < 2; ++round) {
-            for (int k = 0; k < keys; ++k)
-                synth.send(ShortMessage::noteOn(0, static_cast<std::uint8_t>(24 + k), 100));
-        }
+        // All still down when the engine starts: more than FluidSynth takes
+        // between two rendered blocks, so some are lost, but none may be
+        // left sounding.
+        pressOrganFlood(synth);
         gate.open();
         QVERIFY(synth.openAndWait());
         plat::SynthEngine* engine = synth.engine();
         QVERIFY(engine);
         QVERIFY(audio::rms(renderMono(*engine, 0.3)) > 0.005);
-        for (int k = 0; k < keys; ++k)
-            synth.send(ShortMessage::noteOff(0, static_cast<std::uint8_t>(24 + k)));
+        releaseOrganFlood(synth);
         // Many organ notes fading together take over two seconds.
         renderMono(*engine, 3.0);
         QCOMPARE(engine->activeVoices(), 0);
@@ -205,15 +216,9 @@ private slots:
         plat::BuiltinSynth synth(offline(plat::kDefaultSoundFont, &gate));
         synth.startInBackground();
         QVERIFY(synth.open());
-        synth.send(ShortMessage::programChange(0, kChurchOrgan));
-        const int keys = 80;
-        for (int round = 0; round < 2; ++round) {
-            for (int k = 0; k < keys; ++k)
-                synth.send(ShortMessage::noteOn(0, static_cast<std::uint8_t>(24 + k), 100));
-        }
+        pressOrganFlood(synth);
         // Released before the engine runs: every release must still arrive.
-        for (int k = 0; k < keys; ++k)
-            synth.send(ShortMessage::noteOff(0, static_cast<std::uint8_t>(24 + k)));
+        releaseOrganFlood(synth);
         gate.open();
         QVERIFY(synth.openAndWait());
         plat::SynthEngine* engine = synth.engine();
