@@ -70,32 +70,29 @@ bb_start_session 1024x768
 bb_start_program "$program" "$demo"
 bb_click "$(song_x 3)" "$song_y"
 seen_first=0 seen_later=0 first_then_later=0
-# Screenshots in runs of ten, taken back to back and read afterwards, until
-# the melody was seen moving on or 8 s have passed: on a busy machine the
-# song starts later and each screenshot takes longer.
+# Screenshots back to back for the song's first 6 s, read afterwards: the
+# melody's next notes come 1 to 3 s into the song, each half a second long,
+# and a screenshot takes well under that even on a busy machine, so none is
+# missed. Reading between screenshots would leave gaps of seconds.
 # Whole microseconds: awk would print a time of day in six digits only.
 now_us() { local t=${EPOCHREALTIME/[.,]/}; echo "$((10#$t))"; }
-shots_until=$(($(now_us) + 8000000))
-for ((run = 0; run < 4; run++)); do
-    shots=()
-    for ((i = 10 * run; i < 10 * run + 10; i++)); do
-        shot=$(bb_artifacts)/lights-$i.png
-        bb_screenshot "$shot"
-        shots+=("$shot")
+shots_until=$(($(now_us) + 6000000))
+shots=()
+for ((i = 0; i < 200 && $(now_us) < shots_until; i++)); do
+    shot=$(bb_artifacts)/lights-$i.png
+    bb_screenshot "$shot"
+    shots+=("$shot")
+done
+for shot in "${shots[@]}"; do
+    lit=" $(lit_keys "$shot") "
+    bb_log "$(basename "$shot"): lit keys:$lit"
+    [[ $lit == *" $first_key "* ]] && seen_first=1
+    for k in $later_keys; do
+        if [[ $lit == *" $k "* ]]; then
+            seen_later=1
+            ((seen_first)) && [[ $lit != *" $first_key "* ]] && first_then_later=1
+        fi
     done
-    for shot in "${shots[@]}"; do
-        lit=" $(lit_keys "$shot") "
-        bb_log "$(basename "$shot"): lit keys:$lit"
-        [[ $lit == *" $first_key "* ]] && seen_first=1
-        for k in $later_keys; do
-            if [[ $lit == *" $k "* ]]; then
-                seen_later=1
-                ((seen_first)) && [[ $lit != *" $first_key "* ]] && first_then_later=1
-            fi
-        done
-    done
-    ((first_then_later)) && break
-    (($(now_us) > shots_until)) && break
 done
 ((seen_first)) || failures+=("key $first_key (the first melody note) was never seen lit")
 ((seen_later)) || failures+=("none of keys $later_keys (the next melody notes) was seen lit")
