@@ -110,7 +110,10 @@ warm_up() {
 # selected, and a song selects its own on up to 16 channels until the next
 # song: what is resident depends on the song played last. So memory is
 # compared in one state, reached the same way after the warm-up and at the
-# end: song 6 for 2 s, then stop (which gives the keyboard piano again).
+# end: song 6 for 2 s, then stop (which gives the keyboard piano again),
+# then silence until the sound stream pauses, the moment the program lets
+# go of instruments it kept for notes still ringing.
+paused() { timeout 5 pactl list sink-inputs 2>/dev/null | grep -q 'Corked: yes'; }
 settle() {
     words=()
     click_words "$(song_x 6)" "$song_y"
@@ -118,6 +121,7 @@ settle() {
     click_words "$stop_x" "$song_y"
     words+=(sleep 1)
     timeout 120 xdotool "${words[@]}" || bb_fail "xdotool failed while settling"
+    bb_poll 10 paused || echo "settle: the stream did not pause within 10 s"
 }
 
 done_clicks=0
@@ -151,7 +155,6 @@ last_rss=$(status_kb VmRSS) last_fds=$(fds) last_threads=$(status_kb Threads)
 
 # The end of the day: stop, then listen.
 bb_click "$stop_x" "$song_y"
-paused() { timeout 5 pactl list sink-inputs 2>/dev/null | grep -q 'Corked: yes'; }
 bb_poll 10 paused && stream=paused || stream="still running"
 recording=$(bb_artifacts)/soak-end.wav
 bb_record_start "$recording"
