@@ -1,6 +1,8 @@
 #include "art/art.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 namespace art {
@@ -10,7 +12,12 @@ QIcon windowIcon()
     QIcon icon;
     for (int side : kIconSides) {
         const QString file = side == 32 ? QString::fromLatin1(kIcon) : QStringLiteral(":/art/icon-%1.png").arg(side);
-        icon.addFile(file, QSize(side, side));
+        // Read as PNG and nothing else: an icon given a file name, like any
+        // reader left to guess, first loads every image plugin installed
+        // while the window is waited for.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

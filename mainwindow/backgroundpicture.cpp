@@ -27,9 +27,11 @@ Read failed(QString error)
 Read decode(QIODevice& device, const QString& path)
 {
     QImageReader reader(&device);
-    // The name's format is tried first and the content only if that fails:
-    // guessing from the content alone loads every image plugin there is.
+    // Read in the format the name gives and no other, as always; a reader
+    // allowed to guess also loads every image plugin installed, which the
+    // window's start would wait for.
     reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     // Headers that claim absurd sizes are refused by the reader itself too;
     // its limit is in whole MiB, rounded up so the largest picture passes.

@@ -1,6 +1,7 @@
 #include "mainwindow/scaledpicture.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <utility>
@@ -27,15 +28,29 @@ QString ScaledPicture::fileAt(const QString& path, int scale)
     return path.left(dot) + at + path.mid(dot);
 }
 
+namespace {
+
+// Read in the format its name says and no other: a reader allowed to guess
+// from the content first loads every image plugin installed (and the
+// libraries behind them), which costs the window's start-up milliseconds.
+QImage readDrawing(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+}  // namespace
+
 ScaledPicture ScaledPicture::load(const QString& path)
 {
-    ScaledPicture picture{QImage(path)};
+    ScaledPicture picture{readDrawing(path)};
     if (picture.isNull())
         return picture;
     for (int scale = 2; scale <= kLargestScale; ++scale) {
         const QString file = fileAt(path, scale);
         if (QFileInfo::exists(file))
-            picture.addScaled(scale, QImage(file));
+            picture.addScaled(scale, readDrawing(file));
     }
     return picture;
 }

@@ -55,6 +55,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     font.setPixelSize(formlayout::kFormFontPixels);
     setFont(font);
     resize(708, 378);
+    // paintEvent() covers the whole window, so Qt's own fill of it first
+    // would only cost time before the window's first picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -4,6 +4,7 @@
 #include "mainwindow/scaledpicture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,6 +321,41 @@ private slots:
         QVERIFY(read.image.hasScale(3));
         QVERIFY(!read.image.hasScale(4));
         QCOMPARE(read.image.scaleFor(1.5), 3);
+    }
+
+    // The background is read in the format its name gives and no other: a
+    // PNG saved as fon.bmp is refused like a file that is no picture, with
+    // the reader's reason.
+    void backgroundIsReadWhateverItsNameSays_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("BMP, as named") << QByteArray("BMP") << true;
+        QTest::newRow("PNG named .bmp") << QByteArray("PNG") << false;
+        QTest::newRow("no picture") << QByteArray() << false;
+    }
+    void backgroundIsReadWhateverItsNameSays()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, shows);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("fon.bmp");
+        if (format.isEmpty()) {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture at all\n");
+        } else {
+            QVERIFY(halves(1, 0).save(path, format.constData()));
+        }
+        const BackgroundPicture read = readBackgroundPicture(path, 1.0);
+        if (!shows) {
+            QCOMPARE(read.state, BackgroundPicture::State::Failed);
+            QVERIFY2(read.error.contains(QLatin1String("cannot be read")), qPrintable(read.error));
+            return;
+        }
+        QCOMPARE(read.state, BackgroundPicture::State::Loaded);
+        QCOMPARE(read.image.image().convertToFormat(QImage::Format_RGB32), halves(1, 0));
     }
 };
 
