@@ -15,6 +15,8 @@ constexpr int kCcSostenuto = 66;
 constexpr int kCcAllSoundOff = 120;
 constexpr int kCcResetControllers = 121;
 constexpr int kCcAllNotesOff = 123;
+constexpr int kCcFirstModeMessage = 124;  // omni off, omni on, mono on, poly on
+constexpr int kCcLastModeMessage = 127;
 constexpr int kDrumChannel = 9;
 
 struct PlayerDeleter {
@@ -28,6 +30,30 @@ int defaultBank(int channel)
     return channel == kDrumChannel ? 128 : 0;
 }
 
+// Omni and mono/poly mode, as the synthesizer groups its channels.
+struct ChannelModes {
+    int basicChannel = 0;
+    int mode = FLUID_CHANNEL_MODE_OMNION_POLY;
+    int channels = 0;  // 0: up to the next basic channel, i.e. all of them
+};
+
+ChannelModes currentModes(fluid_synth_t* synth)
+{
+    ChannelModes modes;
+    (void)fluid_synth_get_basic_channel(synth, 0, &modes.basicChannel, &modes.mode, &modes.channels);
+    return modes;
+}
+
+// A mode message on the basic channel switches every channel at once, the
+// keyboard's too (a song's "mono on" leaves the keys playing one note at a
+// time, which no reset of the keyboard's own channel undoes): the modes the
+// synthesizer started with are put back.
+void restoreModes(fluid_synth_t* synth, const ChannelModes& modes)
+{
+    fluid_synth_reset_basic_channel(synth, -1);
+    fluid_synth_set_basic_channel(synth, modes.basicChannel, modes.mode, modes.channels);
+}
+
 }  // namespace
 
 struct SongPlayer::Song {
@@ -37,6 +63,8 @@ struct SongPlayer::Song {
     std::array<bool, kMidiChannels> channels{};
     std::int64_t endTick = 0;
     bool released = false;  // written by the audio thread, under the render lock
+    bool modesChanged = false;  // the song sent a mode message; the audio thread's, under the render lock
+    ChannelModes startModes;    // as the song found them
     std::uint32_t id = 0;
     NoteEventQueue* notes = nullptr;
     // Notes started and not yet ended, so the song's end can end them for
@@ -77,6 +105,8 @@ struct SongPlayer::Song {
             const int control = fluid_midi_event_get_control(event);
             if (control == kCcAllNotesOff || control == kCcAllSoundOff)
                 song->endNotes(channel);
+            if (control >= kCcFirstModeMessage && control <= kCcLastModeMessage)
+                song->modesChanged = true;
         } else if (type == 0xC0) {
             song->engine->changeProgram(channel, fluid_midi_event_get_program(event));
             return FLUID_OK;
@@ -101,6 +131,8 @@ struct SongPlayer::Song {
                 song->endNotes(ch);
                 fluid_synth_bank_select(song->synth, ch, defaultBank(ch));
             }
+            if (song->modesChanged)
+                restoreModes(song->synth, song->startModes);
         }
         return FLUID_OK;
     }
@@ -147,6 +179,7 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
         auto song = std::make_unique<Song>();
         song->synth = engine_.raw();
         song->engine = &engine_;
+        song->startModes = currentModes(song->synth);
         song->endTick = plan.endTick;
         song->id = ++lastSongId_;
         song->notes = notes_;
@@ -179,6 +212,9 @@ void SongPlayer::stop()
         old = std::move(song_);
         old->player.reset();
         currentSongId_.store(0, std::memory_order_release);
+        // Under the render lock: between the two calls no channel listens.
+        if (old->modesChanged)
+            restoreModes(engine_.raw(), old->startModes);
     }
     // Deleting a player leaves its notes hanging; cut them at once (a song
     // that ended may still ring out its last notes) and leave the channels as

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -251,6 +252,55 @@ private slots:
                  qPrintable(QString("key 13 sounds at %1 Hz, want %2 Hz").arg(hz).arg(audio::noteToHz(53))));
         QVERIFY2(audio::rms(afterRelease) < 1e-3,
                  qPrintable(QString("key 13 rings on after its release: rms %1").arg(audio::rms(afterRelease))));
+    }
+
+    // A mode message on the synthesizer's basic channel (MIDI channel 1)
+    // switches every channel, the keyboard's too: a song that turns mono mode
+    // on would leave the keys playing one note at a time. Once the song is
+    // over, two keys held together both sound.
+    void keysPlayChordsAfterAMonoSong_data()
+    {
+        QTest::addColumn<bool>("endsFirst");
+        QTest::newRow("stopped while it plays") << false;
+        QTest::newRow("ended by itself, then stop") << true;
+    }
+    void keysPlayChordsAfterAMonoSong()
+    {
+        QFETCH(bool, endsFirst);
+        smf::Track track;
+        track.program(0, 0, 0).control(0, 0, 126, 0).noteOn(0, 0, 72);
+        track.noteOff(smf::seconds(0.4), 0, 72).end(smf::seconds(0.1));
+        const smf::Bytes bytes = smf::file({track});
+        write("5.mid", QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        Rig rig;
+        QTest::mouseClick(rig.button(5), Qt::LeftButton);
+        rig.render(0.2);
+        if (endsFirst) {
+            rig.render(1.3);
+            QVERIFY2(!rig.media.songPlaying(), "the song did not end by itself");
+        }
+        QTest::mouseClick(rig.button(7), Qt::LeftButton);
+        rig.render(1.5);
+        // F3 held, then C4 pressed beside it.
+        rig.keyboard.noteOn(53, 100);
+        rig.render(0.3);
+        rig.keyboard.noteOn(60, 100);
+        const auto chord = rig.render(0.6);
+        rig.keyboard.noteOff(53, 100);
+        rig.keyboard.noteOff(60, 100);
+        const std::span<const float> steady(chord.data() + chord.size() / 3, chord.size() * 2 / 3);
+        double binHz = 0;
+        const std::vector<double> spectrum = audio::magnitudeSpectrum(steady, 44100, &binHz);
+        const auto near = [&](double hz) {
+            double most = 0;
+            for (int bin = int((hz - 4) / binHz); bin <= int((hz + 4) / binHz) && bin < int(spectrum.size()); ++bin)
+                most = std::max(most, spectrum[std::size_t(bin)]);
+            return most;
+        };
+        const double f3 = near(audio::noteToHz(53));
+        const double c4 = near(audio::noteToHz(60));
+        QVERIFY2(c4 > 0, "C4 is not heard");
+        QVERIFY2(f3 > 0.2 * c4, qPrintable(QString("F3 fell silent when C4 came: %1 against %2").arg(f3).arg(c4)));
     }
 };
 
