@@ -54,6 +54,10 @@ struct ServerOutputOptions {
     // Called on the stream's own thread whenever connected() changes; it
     // must return at once.
     std::function<void()> onConnectionChange;
+    // Called on the stream's own thread when it has paused because nothing
+    // sounds; it must return at once. Silence is the moment for work that
+    // must not hold up the sound, done elsewhere.
+    std::function<void()> onPause;
 };
 
 // Starts trying to reach the server at once; fails only when the client

@@ -137,7 +137,11 @@ Status BuiltinSynth::openLocked(Loader loader)
     if (serverExpected_ && !server_) {
         // A client library that cannot even run counts as no server.
         Result<std::unique_ptr<ServerOutput>> made =
-            makePulseOutput(ServerOutputOptions{options_.clientName, options_.maxLatencyUsec, [this] { poke(); }});
+            makePulseOutput(ServerOutputOptions{options_.clientName, options_.maxLatencyUsec, [this] { poke(); },
+                                                [this] {
+                                                    releaseDue_ = true;
+                                                    poke();
+                                                }});
         if (made)
             server_ = std::move(made).value();
         else
@@ -309,6 +313,12 @@ void BuiltinSynth::supervise()
                 cardTryAt = now + cardBackoff.next();
             }
         }
+
+        // The stream paused for silence: instruments kept for notes that rang
+        // on after their instrument was changed are let go here, not on the
+        // audio thread, where a note pressed that instant would wait for it.
+        if (releaseDue_.exchange(false))
+            engine_->releaseKeptPrograms();
 
         const bool playing = serverUp || card_;
         reaching_ = playing;

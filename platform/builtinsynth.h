@@ -127,6 +127,7 @@ private:
     std::atomic<bool> engineFailed_{false};
     std::atomic<Verdict> verdict_{Verdict::Pending};
     std::atomic<bool> reaching_{false};  // written by the supervisor
+    std::atomic<bool> releaseDue_{false};  // the stream paused; for the supervisor
 
     // The supervisor: takes the card when no server answers, gives it back
     // when one does, and keeps the engine's time running while nothing plays

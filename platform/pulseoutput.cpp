@@ -606,9 +606,8 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
         corked_ = true;
         if (pa_operation* op = pa_stream_cork(s, 1, nullptr, nullptr))
             pa_operation_unref(op);
-        // Silence is the moment to let go of instruments kept for notes
-        // that rang on after their instrument was changed.
-        engine_->releaseKeptPrograms();
+        if (options_.onPause)
+            options_.onPause();
     }
 }
 
