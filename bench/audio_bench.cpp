@@ -13,13 +13,16 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +106,66 @@ void printServerView()
     }
 }
 
+// Wakes every millisecond at the audio thread's real-time priority and
+// notes how late each wake-up came. A late wake-up here is a stall of the
+// machine itself (the hypervisor, an interrupt storm), which no buffer
+// shorter than the stall can ride out, whatever the sound code does.
+class StallProbe {
+public:
+    static constexpr double kReportMs = 4.0;
+
+    StallProbe() : start_(Clock::now()), thread_([this] { run(); }) {}
+    ~StallProbe() { finish(); }
+    StallProbe(const StallProbe&) = delete;
+    StallProbe& operator=(const StallProbe&) = delete;
+
+    // Stops the probe; the figures below are read after this only, the
+    // probe's thread owning them until then.
+    void finish()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    double longestMs() const { return longestMs_; }
+    const std::vector<std::pair<double, double>>& stalls() const { return stalls_; }  // (at ms, late by ms)
+    bool realtime() const { return realtime_; }
+
+private:
+    void run()
+    {
+        sched_param param{};
+        param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+        realtime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        while (!stop_) {
+            next.tv_nsec += 1'000'000;
+            if (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double lateMs = static_cast<double>(now.tv_sec - next.tv_sec) * 1e3
+                                  + static_cast<double>(now.tv_nsec - next.tv_nsec) / 1e6;
+            longestMs_ = std::max(longestMs_, lateMs);
+            if (lateMs > kReportMs)
+                stalls_.emplace_back(bench::msSince(start_), lateMs);
+            if (lateMs > 1.0)
+                next = now;  // a stall is counted once, not as a run of late ticks
+        }
+    }
+
+    Clock::time_point start_;
+    std::atomic<bool> stop_{false};
+    bool realtime_ = false;
+    double longestMs_ = 0.0;
+    std::vector<std::pair<double, double>> stalls_;
+    std::thread thread_;  // last: starts once the rest is there
+};
+
 struct PhaseResult {
     bench::Summary latencyMs;
     bench::Summary lastQuarterMs;  // once the buffer has settled
@@ -110,6 +173,9 @@ struct PhaseResult {
     long underruns = 0;
     std::vector<double> underrunAtMs;  // when the count went up, from the note-on
     int unknownLatency = 0;
+    double longestStallMs = 0.0;
+    std::vector<std::pair<double, double>> stalls;  // (at ms after note-on, late by ms)
+    bool probeRealtime = false;
 };
 
 PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, const plat::AudioOutput& out, double seconds,
@@ -117,6 +183,7 @@ PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, cons
 {
     PhaseResult r;
     const long before = out.underruns();
+    StallProbe probe;
     midi.midiOutShortMsg(handle, noteMessage(true));
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
@@ -142,6 +209,10 @@ PhaseResult holdNote(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, cons
     }
     r.underruns = out.underruns() - before;
     r.bufferUsec = out.bufferUsec();
+    probe.finish();
+    r.longestStallMs = probe.longestMs();
+    r.stalls = probe.stalls();
+    r.probeRealtime = probe.realtime();
     midi.midiOutShortMsg(handle, noteMessage(false));
     r.latencyMs = bench::summarize(samples);
     r.lastQuarterMs = bench::summarize(lastQuarter);
@@ -155,6 +226,12 @@ void printPhase(const char* name, const PhaseResult& r)
                 r.underruns);
     std::printf("%-26s settled at a %.1f ms buffer, latency median %.2f ms over the last quarter\n", "",
                 static_cast<double>(r.bufferUsec) / 1000.0, r.lastQuarterMs.median);
+    std::printf("%-26s machine stalls (a %s thread waking every 1 ms): longest %.1f ms late, %zu over %.0f ms",
+                "", r.probeRealtime ? "SCHED_FIFO" : "normal", r.longestStallMs, r.stalls.size(),
+                StallProbe::kReportMs);
+    for (const auto& [at, late] : r.stalls)
+        std::printf(" %.0f:%.1f", at, late);
+    std::printf("%s\n", r.stalls.empty() ? "" : " (ms after note-on:ms late)");
     if (r.underrunAtMs.empty())
         return;
     std::printf("%-26s underruns at (ms after note-on):", "");
@@ -259,11 +336,12 @@ int main(int argc, char** argv)
     std::printf("RESULT latency_median_ms=%.2f latency_max_ms=%.2f underruns_idle=%ld underruns_busy=%ld "
                 "underruns_allbusy=%ld buffer_idle_ms=%.1f buffer_busy_ms=%.1f buffer_allbusy_ms=%.1f "
                 "settled_latency_idle_ms=%.2f settled_latency_busy_ms=%.2f pause_ms=%.0f idle_cpu_pct=%.3f "
-                "phase_s=%.0f\n",
+                "phase_s=%.0f stalls_idle=%zu longest_stall_idle_ms=%.1f\n",
                 idle.latencyMs.median, idle.latencyMs.max, idle.underruns, busy.underruns, allBusy.underruns,
                 static_cast<double>(idle.bufferUsec) / 1000.0, static_cast<double>(busy.bufferUsec) / 1000.0,
                 static_cast<double>(allBusy.bufferUsec) / 1000.0, idle.lastQuarterMs.median,
-                busy.lastQuarterMs.median, pauseMs, idleCpuPercent, phaseSeconds);
+                busy.lastQuarterMs.median, pauseMs, idleCpuPercent, phaseSeconds, idle.stalls.size(),
+                idle.longestStallMs);
     midi.midiOutClose(handle);
     return 0;
 }
