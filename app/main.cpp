@@ -16,13 +16,18 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 namespace {
+
+constexpr int kFirstIconSide = 64;
+constexpr std::chrono::milliseconds kFullIconDelay{1000};
 
 bool haveDisplay()
 {
@@ -103,7 +108,10 @@ int main(int argc, char** argv)
     synth.startInBackground();
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(art::windowIcon());
+    // The window system is handed every icon size as plain pixels, converted
+    // twice on the way to the window's first picture: the 128- and
+    // 256-pixel ones, nearly all of those pixels, come once the window is up.
+    QApplication::setWindowIcon(art::windowIcon(kFirstIconSide));
 
     plat::MidiOutSystem midi(synth);
     plat::MediaSystem media(synth);
@@ -134,5 +142,6 @@ int main(int argc, char** argv)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         form.setGeometry(screen->geometry());
     form.showFullScreen();
+    QTimer::singleShot(kFullIconDelay, &form, [] { QApplication::setWindowIcon(art::windowIcon()); });
     return QApplication::exec();
 }

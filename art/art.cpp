@@ -7,10 +7,12 @@
 
 namespace art {
 
-QIcon windowIcon()
+QIcon windowIcon(int largestSide)
 {
     QIcon icon;
     for (int side : kIconSides) {
+        if (side > largestSide)
+            break;
         const QString file = side == 32 ? QString::fromLatin1(kIcon) : QStringLiteral(":/art/icon-%1.png").arg(side);
         // Read as PNG and nothing else: an icon given a file name, like any
         // reader left to guess, first loads every image plugin installed

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 class QIcon;
 
 // The program's pictures, compiled in as Qt resources. Linking the `art`
@@ -21,8 +23,9 @@ inline constexpr int kScales[] = {2, 3, 4};
 // so on; kIcon is its 32-pixel one.
 inline constexpr int kIconSides[] = {16, 32, 48, 64, 128, 256};
 
-// All sizes of the window icon, so a scaled desktop or a dock asking for a
-// large one gets one drawn at that size, not an enlarged small one.
-QIcon windowIcon();
+// All sizes of the window icon up to largestSide pixels, so a scaled desktop
+// or a dock asking for a large one gets one drawn at that size, not an
+// enlarged small one.
+QIcon windowIcon(int largestSide = std::end(kIconSides)[-1]);
 
 }  // namespace art

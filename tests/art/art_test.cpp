@@ -270,6 +270,8 @@ private slots:
         QImage scaled = icon.pixmap(QSize(32, 32), 2.0).toImage().convertToFormat(QImage::Format_RGB32);
         scaled.setDevicePixelRatio(1);
         QCOMPARE(scaled, load(iconFile(64)));
+        // The window's first icon stops at 64 pixels; the rest come later.
+        QCOMPARE(art::windowIcon(64).availableSizes(), sizes.mid(0, 4));
     }
 
     void iconIsBlueOnYellowAboveKeys()

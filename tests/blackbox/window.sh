@@ -24,6 +24,17 @@ expect "the window's geometry" "$geometry" "1024x768+0+0"
 frame=$(timeout 5 xprop -id "$BB_WINDOW" _NET_FRAME_EXTENTS | sed -n 's/.* = //p')
 expect "the frame around the window (left, right, top, bottom)" "$frame" "0, 0, 0, 0"
 
+# The icon reaches the window manager in every size drawn, for docks and
+# switchers on scaled desktops; the two largest come a moment after start.
+icon_sizes() {
+    timeout 5 xprop -len 1000000 -id "$BB_WINDOW" _NET_WM_ICON 2>/dev/null |
+        sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' '
+}
+all_icon_sizes="16x16 32x32 48x48 64x64 128x128 256x256 "
+has_all_icon_sizes() { [[ $(icon_sizes) == "$all_icon_sizes" ]]; }
+bb_poll 5 has_all_icon_sizes || true
+expect "the icon sizes the window manager has" "$(icon_sizes)" "$all_icon_sizes"
+
 # Another program's window comes up and is made the active one; ours must
 # still be the topmost in the window manager's stacking order.
 timeout --foreground 60 xmessage -name bbother -geometry 300x100+100+100 "another program" \
