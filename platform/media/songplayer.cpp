@@ -131,8 +131,10 @@ struct SongPlayer::Song {
                 song->endNotes(ch);
                 fluid_synth_bank_select(song->synth, ch, defaultBank(ch));
             }
-            if (song->modesChanged)
+            if (song->modesChanged) {
                 restoreModes(song->synth, song->startModes);
+                song->modesChanged = false;  // the stop that follows has nothing left to put back
+            }
         }
         return FLUID_OK;
     }
