@@ -3,7 +3,7 @@
 // core idle and busy) and the buffering the stream settled at, how soon the
 // stream pauses after the note ends, and what the process costs while
 // nothing sounds.
-// usage: audio_bench [SECONDS_PER_PHASE]   (default 60; talks to $PULSE_SERVER)
+// usage: audio_bench [SECONDS_PER_PHASE] [WAKE_NOTES]   (defaults 60 and 30; talks to $PULSE_SERVER)
 #include "bench/benchstats.h"
 
 #include "platform/builtinsynth.h"
@@ -252,6 +252,40 @@ double waitForPause(const plat::AudioOutput& out, double timeoutSeconds)
     return bench::msSince(start);
 }
 
+struct WakeResult {
+    int notes = 0;
+    int paused = 0;  // notes that found the stream paused, as wanted
+    long underruns = 0;
+    std::vector<int> withUnderrun;  // which notes
+};
+
+// Short notes, each played on a paused stream with one core busy: the moment
+// the stream starts again is where a click is most likely, and a child's
+// first key after a quiet minute is exactly that moment.
+WakeResult wakeUps(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, const plat::AudioOutput& out, int notes)
+{
+    WakeResult r;
+    const std::vector<int> cpus = allowedCpus();
+    Spinners spin({cpus.empty() ? 0 : cpus.back()});
+    for (int i = 0; i < notes; ++i) {
+        if (waitForPause(out, 10) < 0)
+            continue;
+        std::this_thread::sleep_for(100ms);
+        ++r.notes;
+        r.paused += out.paused() ? 1 : 0;
+        const long before = out.underruns();
+        midi.midiOutShortMsg(handle, noteMessage(true));
+        std::this_thread::sleep_for(200ms);
+        midi.midiOutShortMsg(handle, noteMessage(false));
+        std::this_thread::sleep_for(100ms);
+        if (const long n = out.underruns() - before; n > 0) {
+            r.underruns += n;
+            r.withUnderrun.push_back(i + 1);
+        }
+    }
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -311,6 +345,10 @@ int main(int argc, char** argv)
     }
 
     waitForPause(*out, 20);
+    const int wakeNotes = argc > 2 ? std::atoi(argv[2]) : 30;
+    const WakeResult wake = wakeUps(midi, handle, *out, wakeNotes);
+
+    waitForPause(*out, 20);
     // A long held note has died away before its release; the pause is timed
     // after a short one, which still rings when it is let go.
     midi.midiOutShortMsg(handle, noteMessage(true));
@@ -328,6 +366,11 @@ int main(int argc, char** argv)
     printPhase("note held, other core idle", idle);
     printPhase("note held, one core busy", busy);
     printPhase("note held, all cores busy", allBusy);
+    std::printf("%-26s %d notes, %d found the stream paused; underruns %ld", "paused stream, one busy", wake.notes,
+                wake.paused, wake.underruns);
+    for (std::size_t i = 0; i < wake.withUnderrun.size(); ++i)
+        std::printf("%s%d", i == 0 ? " (at notes " : " ", wake.withUnderrun[i]);
+    std::printf("%s\n", wake.withUnderrun.empty() ? "" : ")");
     std::printf("stream paused %.0f ms after a 1 s note was released (%s)\n", pauseMs,
                 pauseMs >= 0 ? "ok" : "never paused");
     std::printf("stream reconnected %ld times during the run\n", out->reconnects());
@@ -336,12 +379,12 @@ int main(int argc, char** argv)
     std::printf("RESULT latency_median_ms=%.2f latency_max_ms=%.2f underruns_idle=%ld underruns_busy=%ld "
                 "underruns_allbusy=%ld buffer_idle_ms=%.1f buffer_busy_ms=%.1f buffer_allbusy_ms=%.1f "
                 "settled_latency_idle_ms=%.2f settled_latency_busy_ms=%.2f pause_ms=%.0f idle_cpu_pct=%.3f "
-                "phase_s=%.0f stalls_idle=%zu longest_stall_idle_ms=%.1f\n",
+                "phase_s=%.0f stalls_idle=%zu longest_stall_idle_ms=%.1f wake_notes=%d underruns_wake=%ld\n",
                 idle.latencyMs.median, idle.latencyMs.max, idle.underruns, busy.underruns, allBusy.underruns,
                 static_cast<double>(idle.bufferUsec) / 1000.0, static_cast<double>(busy.bufferUsec) / 1000.0,
                 static_cast<double>(allBusy.bufferUsec) / 1000.0, idle.lastQuarterMs.median,
                 busy.lastQuarterMs.median, pauseMs, idleCpuPercent, phaseSeconds, idle.stalls.size(),
-                idle.longestStallMs);
+                idle.longestStallMs, wake.notes, wake.underruns);
     midi.midiOutClose(handle);
     return 0;
 }

@@ -190,6 +190,7 @@ private:
     void setBuffer(int usec);
     pa_buffer_attr bufferAttr(int usec) const;
     void render(pa_stream* s, size_t nbytes);
+    size_t write(pa_stream* s, size_t nbytes, pa_seek_mode_t seek);
 
     ServerOutputOptions options_;
     pa_threaded_mainloop* mainloop_ = nullptr;
@@ -223,7 +224,7 @@ private:
     std::atomic<long> reconnects_{0};
     std::atomic<long long> bufferUsec_{0};
 
-    // Audio only (the write callback).
+    // The audio: the write callback, and wake() when it resumes the stream (both with the mainloop lock).
     long idleFrames_ = 0;
     long fadeFrames_ = 0;
     long fadeTotal_ = 0;
@@ -521,6 +522,12 @@ void PulseOutput::wake()
     Lock lock(mainloop_);
     if (link_ != Link::Playing || !corked_)
         return;
+    // The buffer still holds the silence rendered before the pause, and the
+    // server would play all of it before this note. Fresh audio written from
+    // where the server reads next replaces it: the note is heard a buffer
+    // sooner, and the stream resumes with a full buffer it rendered just now.
+    if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
+        write(stream_, attr->tlength, PA_SEEK_RELATIVE_ON_READ);
     uncork();
 }
 
@@ -559,12 +566,8 @@ void PulseOutput::onWrite(pa_stream* s, size_t nbytes, void* p)
     static_cast<PulseOutput*>(p)->render(s, nbytes);
 }
 
-void PulseOutput::render(pa_stream* s, size_t nbytes)
+size_t PulseOutput::write(pa_stream* s, size_t nbytes, pa_seek_mode_t seek)
 {
-    if (!priorityRaised_) {
-        priorityRaised_ = true;
-        raiseAudioThreadPriority();
-    }
     float peak = 0.0f;
     size_t rendered = 0;
     while (nbytes >= kFrameBytes) {
@@ -583,7 +586,7 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
         }
         for (size_t i = 0; i < frames * 2; ++i)
             peak = std::max(peak, std::fabs(out[i]));
-        pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE);
+        pa_stream_write(s, data, n, nullptr, 0, rendered == 0 ? seek : PA_SEEK_RELATIVE);
         nbytes -= n;
         rendered += frames;
         if (peak < kSilencePeak)
@@ -591,6 +594,16 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
         else
             idleFrames_ = 0;
     }
+    return rendered;
+}
+
+void PulseOutput::render(pa_stream* s, size_t nbytes)
+{
+    if (!priorityRaised_) {
+        priorityRaised_ = true;
+        raiseAudioThreadPriority();
+    }
+    const size_t rendered = write(s, nbytes, PA_SEEK_RELATIVE);
     if (!corked_) {
         calmFrames_ += static_cast<double>(rendered);
         const int current = static_cast<int>(bufferUsec_.load());
