@@ -1,5 +1,6 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
+#include "app/firstpicture.h"
 #include "art/art.h"
 #include "app/soundnotice.h"
 #include "mainwindow/dialogs.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,27 @@ namespace {
 
 constexpr int kFirstIconSide = 64;
 constexpr std::chrono::milliseconds kFullIconDelay{1000};
+// The SoundFont waits for the window's first picture, but never longer.
+constexpr std::chrono::milliseconds kMostSoundFontWait{2000};
+
+// Opened once: at the window's first picture, or when the program ends
+// without one, so that the synthesizer's start never waits for nothing.
+class Gate {
+public:
+    void open()
+    {
+        if (!opened_) {
+            opened_ = true;
+            promise_.set_value();
+        }
+    }
+    std::shared_future<void> opened() const { return future_; }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+    bool opened_ = false;
+};
 
 bool haveDisplay()
 {
@@ -102,9 +125,15 @@ int main(int argc, char** argv)
     if (command.settings.zoom)
         applyZoom(*command.settings.zoom);
 
-    // Loading the SoundFont and reaching the sound server take about as long
-    // as Qt's own start-up, so both go on at once.
-    plat::BuiltinSynth synth;
+    // Reaching the sound server and loading the SoundFont begin now, but the
+    // load, all of it work for a core, waits for the window's first picture:
+    // on a machine with two cores it would take turns with the window's
+    // start, the X server and the window manager, and the window came about
+    // 20 ms later for it. Keys touched meanwhile are held, then played.
+    Gate windowShown;
+    plat::BuiltinSynthOptions synthOptions;
+    synthOptions.beforeBackgroundStart = [shown = windowShown.opened()] { shown.wait_for(kMostSoundFontWait); };
+    plat::BuiltinSynth synth(synthOptions);
     synth.startInBackground();
 
     QApplication app(argc, argv);
@@ -141,7 +170,10 @@ int main(int argc, char** argv)
     // Cover the screen also where no window manager honours full screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         form.setGeometry(screen->geometry());
+    FirstPicture firstPicture(&form, [&windowShown] { windowShown.open(); });
     form.showFullScreen();
     QTimer::singleShot(kFullIconDelay, &form, [] { QApplication::setWindowIcon(art::windowIcon()); });
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    windowShown.open();
+    return exitCode;
 }

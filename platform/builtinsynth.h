@@ -32,8 +32,9 @@ struct BuiltinSynthOptions {
     // for (at start, or after it went away) before the sound card is used
     // directly; at start, also when the user is told that there is no sound.
     std::chrono::milliseconds serverWait{10000};
-    // Called on the thread of a background start before anything is loaded;
-    // a test holds the start there to send while it is under way.
+    // Called on the thread of a background start before anything is loaded:
+    // the program holds the load there until its window is up, a test to
+    // send while the start is under way.
     std::function<void()> beforeBackgroundStart;
 };
 
