@@ -172,7 +172,9 @@ int main(int argc, char** argv)
         form.setGeometry(screen->geometry());
     FirstPicture firstPicture(&form, [&windowShown] { windowShown.open(); });
     form.showFullScreen();
-    QTimer::singleShot(kFullIconDelay, &form, [] { QApplication::setWindowIcon(art::windowIcon()); });
+    QTimer::singleShot(kFullIconDelay, &form, [] {
+        QApplication::setWindowIcon(art::windowIcon(art::kLargestIconSide, QApplication::windowIcon()));
+    });
     const int exitCode = QApplication::exec();
     windowShown.open();
     return exitCode;

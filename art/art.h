@@ -1,8 +1,8 @@
 #pragma once
 
-#include <iterator>
+#include <QIcon>
 
-class QIcon;
+#include <iterator>
 
 // The program's pictures, compiled in as Qt resources. Linking the `art`
 // library is all it takes: its resources register themselves at start-up.
@@ -22,10 +22,12 @@ inline constexpr int kScales[] = {2, 3, 4};
 // The window icon is also drawn at these sizes, as ":/art/icon-16.png" and
 // so on; kIcon is its 32-pixel one.
 inline constexpr int kIconSides[] = {16, 32, 48, 64, 128, 256};
+inline constexpr int kLargestIconSide = std::end(kIconSides)[-1];
 
 // All sizes of the window icon up to largestSide pixels, so a scaled desktop
 // or a dock asking for a large one gets one drawn at that size, not an
-// enlarged small one.
-QIcon windowIcon(int largestSide = std::end(kIconSides)[-1]);
+// enlarged small one. Given an icon made here before, only the sizes it
+// lacks are read and added.
+QIcon windowIcon(int largestSide = kLargestIconSide, QIcon icon = QIcon());
 
 }  // namespace art

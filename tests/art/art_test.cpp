@@ -272,6 +272,7 @@ private slots:
         QCOMPARE(scaled, load(iconFile(64)));
         // The window's first icon stops at 64 pixels; the rest come later.
         QCOMPARE(art::windowIcon(64).availableSizes(), sizes.mid(0, 4));
+        QCOMPARE(art::windowIcon(256, art::windowIcon(64)).availableSizes(), sizes);
     }
 
     void iconIsBlueOnYellowAboveKeys()
