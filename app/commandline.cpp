@@ -87,6 +87,18 @@ constexpr Option kOptions[] = {
          o.settings.zoom = Settings::Zoom{false, *factor};
          return {};
      }},
+    {"songs", '\0', "MODE", "how song buttons play: listen (default), follow or magic",
+     [](Outcome& o, std::string_view mode) -> std::string {
+         if (mode == "listen")
+             o.settings.songMode = SongMode::Listen;
+         else if (mode == "follow")
+             o.settings.songMode = SongMode::Follow;
+         else if (mode == "magic")
+             o.settings.songMode = SongMode::Magic;
+         else
+             return "--songs takes listen, follow or magic, not " + quoted(mode);
+         return {};
+     }},
     {"help", 'h', "", "show this help and exit",
      [](Outcome& o, std::string_view) -> std::string {
          o.action = Action::ShowHelp;
@@ -247,7 +259,8 @@ std::string helpText(std::string_view program)
     if (program.empty())
         program = "zvonkushka";
     std::string text;
-    text += "Usage: " + std::string(program) + " [--data DIR] [--zoom F] [--plain-keys] [Qt options]\n";
+    text += "Usage: " + std::string(program) + " [--data DIR] [--zoom F] [--plain-keys]\n"
+            "       " + std::string(program.size(), ' ') + " [--songs listen|follow|magic] [Qt options]\n";
     text += "       " + std::string(program) + " --help | --version\n\n";
     text += "A full-screen on-screen piano for children, played with the mouse alone.\n"
             "The \"X\" button at the top right closes it.\n\n";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "songs/songmode.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +36,8 @@ struct Settings {
         double factor = 1.0;  // when not fit
     };
     std::optional<Zoom> zoom;
+    // --songs: what a song button does.
+    SongMode songMode = SongMode::Listen;
 };
 
 // The zoom steps --zoom takes and fit chooses from.

@@ -65,6 +65,8 @@ run_case "--help names the exit status for a bad folder" 0 '^  2  ' '' -- --help
 run_case "-h" 0 '^Usage: ' '' -- -h
 run_case "--version" 0 "^zvonkushka $esc_version\$" '' -- --version
 run_case "an unknown option" 2 '' '^zvonkushka: unknown option "--bogus"; see --help$' -- --bogus
+run_case "--songs with an unknown mode" 2 '' '^zvonkushka: --songs takes listen, follow or magic, not "karaoke"$' \
+    -- --songs karaoke
 run_case "a stray argument" 2 '' 'unexpected argument "1\.mid"' -- 1.mid
 run_case "--data without a folder" 2 '' '--data needs a value' -- --data
 run_case "--data with a missing folder" 2 '' \

@@ -157,6 +157,39 @@ private slots:
         QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
     }
 
+    void songModes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("no option: listen") << QStringList{} << true << int(SongMode::Listen);
+        QTest::newRow("listen") << QStringList{"--songs", "listen"} << true << int(SongMode::Listen);
+        QTest::newRow("follow") << QStringList{"--songs", "follow"} << true << int(SongMode::Follow);
+        QTest::newRow("=magic") << QStringList{"--songs=magic"} << true << int(SongMode::Magic);
+        QTest::newRow("with others") << QStringList{"--plain-keys", "--songs", "follow", "--zoom", "2"} << true
+                                     << int(SongMode::Follow);
+        QTest::newRow("last one counts") << QStringList{"--songs", "magic", "--songs", "follow"} << true
+                                         << int(SongMode::Follow);
+        QTest::newRow("FOLLOW") << QStringList{"--songs", "FOLLOW"} << false << 0;
+        QTest::newRow("unknown word") << QStringList{"--songs", "karaoke"} << false << 0;
+        QTest::newRow("empty") << QStringList{"--songs="} << false << 0;
+        QTest::newRow("missing") << QStringList{"--songs"} << false << 0;
+    }
+    void songModes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, accepted);
+        QFETCH(int, mode);
+        const cli::Outcome outcome = parseArgs(args);
+        if (!accepted) {
+            QCOMPARE(outcome.action, cli::Action::Refuse);
+            QVERIFY2(outcome.error.find("--songs") != std::string::npos, outcome.error.c_str());
+            return;
+        }
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QCOMPARE(int(outcome.settings.songMode), mode);
+    }
+
     void zoomValues_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -254,7 +287,9 @@ private slots:
             QStringList args{"--" + m.captured(2)};
             // A value of the kind the option takes.
             if (m.hasCaptured(3))
-                args << (m.captured(2) == QLatin1String("zoom") ? QStringLiteral("fit") : QStringLiteral("value"));
+                args << (m.captured(2) == QLatin1String("zoom")    ? QStringLiteral("fit")
+                         : m.captured(2) == QLatin1String("songs") ? QStringLiteral("follow")
+                                                                   : QStringLiteral("value"));
             QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
             if (m.hasCaptured(1))
                 QCOMPARE(parseArgs({"-" + m.captured(1)}).action, parseArgs({"--" + m.captured(2)}).action);
