@@ -1,6 +1,7 @@
 #include "tests/support/audioanalysis.h"
 #include "tests/songs/fluidrender.h"
 #include "tests/songs/smfreader.h"
+#include "songs/melody.h"
 
 #include <fluidsynth.h>
 
@@ -143,6 +144,32 @@ private slots:
             if (track != 1)
                 QVERIFY2(median(keys) < median(tune), "an accompaniment lies above the tune");
         }
+    }
+
+    // The play-along lessons find the tune by its track's name, and every
+    // note of the tune is a step of its own.
+    void tuneIsMarkedForLessons_data() { addSongRows(); }
+    void tuneIsMarkedForLessons()
+    {
+        QFETCH(int, number);
+        const auto file = loadSong(number);
+        melody::SongNotes song;
+        for (const auto& track : file.tracks)
+            song.trackNames.push_back(smf::trackName(track).value_or(std::string()));
+        std::set<std::uint32_t> tuneStarts;
+        for (const auto& n : notesOf(file)) {
+            const auto us = [&file](std::uint32_t tick) {
+                return static_cast<std::int64_t>(smf::secondsAt(file, tick) * 1e6);
+            };
+            song.notes.push_back({n.track, n.channel, n.key, us(n.on), us(n.off)});
+            if (n.track == 1)
+                tuneStarts.insert(n.on);
+        }
+        QVERIFY(melody::namesMelody(song.trackNames[1]));
+        const auto tune = melody::findMelody(song);
+        QVERIFY(tune.has_value());
+        QCOMPARE(tune->part, (melody::Part{1, 0}));
+        QCOMPARE(tune->steps.size(), tuneStarts.size());
     }
 
     void playsInFluidSynth_data() { addSongRows(); }

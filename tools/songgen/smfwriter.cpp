@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <fstream>
 #include <tuple>
 
@@ -88,11 +89,23 @@ std::vector<std::uint8_t> conductorTrack(const Song& song)
     return track.chunk(song.lengthTicks);
 }
 
-std::vector<std::uint8_t> voiceTrack(const Song& song, const Voice& voice)
+// The piano's play-along lessons take the track whose name says "Melody"
+// as the tune the child plays; here that is the first voice.
+std::string trackName(const Voice& voice, bool tune)
+{
+    if (!tune)
+        return voice.name;
+    std::string lower = voice.name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "melody" ? std::string("Melody") : "Melody (" + voice.name + ")";
+}
+
+std::vector<std::uint8_t> voiceTrack(const Song& song, const Voice& voice, bool tune)
 {
     TrackBuilder track;
     const auto channel = static_cast<std::uint8_t>(voice.channel);
-    track.addMeta(0, 0x03, textBytes(voice.name));
+    track.addMeta(0, 0x03, textBytes(trackName(voice, tune)));
     track.add(0, 0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(voice.program)});
     for (const auto& note : voice.notes) {
         const auto key = static_cast<std::uint8_t>(note.key);
@@ -112,7 +125,7 @@ std::vector<std::uint8_t> writeSmf(const Song& song)
     const auto conductor = conductorTrack(song);
     out.insert(out.end(), conductor.begin(), conductor.end());
     for (const auto& voice : song.voices) {
-        const auto track = voiceTrack(song, voice);
+        const auto track = voiceTrack(song, voice, &voice == &song.voices.front());
         out.insert(out.end(), track.begin(), track.end());
     }
     return out;
