@@ -11,21 +11,29 @@ struct Controller {
     std::uint8_t value;
 };
 
-// The keyboard's channel as a fresh synthesizer has it. Songs may use this
-// channel too and end with it bent, detuned, muted or with the pedal down.
-// Reset All Controllers puts the wheels, pedals, expression and pressures
-// back, but by MIDI's rules leaves the bank, volume, pan, effect sends and
-// the registered parameters alone: those are set one by one.
-constexpr std::array<Controller, 22> kFreshChannel{{
-    {121, 0},                              // reset all controllers
-    {0, 0}, {32, 0},                       // bank select: the melodic bank
-    {7, 100}, {10, 64}, {11, 127},         // volume, pan, expression
-    {91, 40}, {93, 0},                     // reverb and chorus sends
-    {101, 0}, {100, 0}, {6, 2}, {38, 0},   // RPN 0, bend range: 2 semitones
-    {101, 0}, {100, 1}, {6, 64}, {38, 0},  // RPN 1, fine tuning: centre
-    {101, 0}, {100, 2}, {6, 64}, {38, 0},  // RPN 2, coarse tuning: centre
-    {101, 127}, {100, 127},                // no parameter selected: a stray data entry changes nothing
-}};
+// The keyboard's channel as a fresh General MIDI synthesizer has it. Songs
+// may use this channel too and end with it bent, detuned, muted, turned to
+// one side or with the pedal down. Reset All Controllers puts the wheels,
+// pedals, expression, pressures and generator offsets back, but by MIDI's
+// rules leaves the bank, volume, balance, pan, sound controllers, effect
+// sends and the registered parameters alone: those are set one by one, each
+// coarse value followed by its fine one.
+constexpr auto kFreshChannel = std::to_array<Controller>({
+    {121, 0},                                               // reset all controllers
+    {0, 0}, {32, 0},                                        // bank select: the melodic bank
+    {7, 100}, {39, 0},                                      // volume
+    {8, 64}, {40, 0},                                       // balance: centre
+    {10, 64}, {42, 0},                                      // pan: centre
+    {11, 127}, {43, 127},                                   // expression: full
+    {70, 64}, {71, 64}, {72, 64}, {73, 64}, {74, 64},       // sound controllers 1-10:
+    {75, 64}, {76, 64}, {77, 64}, {78, 64}, {79, 64},       //   centre, no change to the sound
+    {91, 40}, {92, 0}, {93, 0}, {94, 0}, {95, 0},           // reverb, tremolo, chorus, detune, phaser
+    {101, 0}, {100, 0}, {6, 2}, {38, 0},                    // RPN 0, bend range: 2 semitones
+    {101, 0}, {100, 1}, {6, 64}, {38, 0},                   // RPN 1, fine tuning: centre
+    {101, 0}, {100, 2}, {6, 64}, {38, 0},                   // RPN 2, coarse tuning: centre
+    {101, 0}, {100, 5}, {6, 0}, {38, 64},                   // RPN 5, modulation depth: 50 cents
+    {101, 127}, {100, 127},                                 // no parameter selected: a stray data entry changes nothing
+});
 
 constexpr std::uint8_t kBendCentreLsb = 0x00;
 constexpr std::uint8_t kBendCentreMsb = 0x40;

@@ -43,7 +43,8 @@ QByteArray lateNoteSong()
     return smf + track;
 }
 
-// Channel messages as status (channel left out), data 1, data 2.
+// Channel messages as status (channel left out), data 1, data 2; a data 2
+// of -1 marks a message of one data byte (channel pressure).
 using ChannelEvents = std::vector<std::array<int, 3>>;
 
 // A song on the keyboard's own channel (16) that plays a note and, before
@@ -53,8 +54,12 @@ QByteArray keyboardChannelSong(const ChannelEvents& tail)
     constexpr int channel = 15;
     smf::Track track;
     track.program(0, channel, 0).noteOn(0, channel, 60);
-    for (const auto& [status, d1, d2] : tail)
-        track.raw(0, {std::uint8_t(status | channel), std::uint8_t(d1), std::uint8_t(d2)});
+    for (const auto& [status, d1, d2] : tail) {
+        if (d2 < 0)
+            track.raw(0, {std::uint8_t(status | channel), std::uint8_t(d1)});
+        else
+            track.raw(0, {std::uint8_t(status | channel), std::uint8_t(d1), std::uint8_t(d2)});
+    }
     track.noteOff(smf::seconds(0.4), channel, 60).end(smf::seconds(0.1));
     const smf::Bytes bytes = smf::file({track});
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
@@ -87,6 +92,30 @@ struct Rig {
         for (int i = 0; i < frames; ++i)
             m[i] = 0.5f * (l[i] + r[i]);
         return m;
+    }
+    // Both channels as rendered.
+    struct Stereo {
+        std::vector<float> left, right;
+    };
+    Stereo renderStereo(double seconds)
+    {
+        media.waitForPendingStart();
+        const int frames = int(synth.engine()->sampleRate() * seconds);
+        Stereo s{std::vector<float>(frames), std::vector<float>(frames)};
+        synth.engine()->render(s.left.data(), s.right.data(), frames);
+        return s;
+    }
+    // Key 13 held for 0.6 s and let go, with 0.4 s of its release: all of it
+    // on both channels.
+    Stereo key13Stereo()
+    {
+        QTest::mousePress(button(15), Qt::LeftButton);
+        Stereo s = renderStereo(0.6);
+        QTest::mouseRelease(button(15), Qt::LeftButton);
+        const Stereo tail = renderStereo(0.4);
+        s.left.insert(s.left.end(), tail.left.begin(), tail.left.end());
+        s.right.insert(s.right.end(), tail.right.begin(), tail.right.end());
+        return s;
     }
     // Holds key 13 for a moment and returns the steady part of its sound.
     std::vector<float> key13(std::vector<float>* afterRelease = nullptr)
@@ -252,6 +281,84 @@ private slots:
                  qPrintable(QString("key 13 sounds at %1 Hz, want %2 Hz").arg(hz).arg(audio::noteToHz(53))));
         QVERIFY2(audio::rms(afterRelease) < 1e-3,
                  qPrintable(QString("key 13 rings on after its release: rms %1").arg(audio::rms(afterRelease))));
+    }
+
+    // Every controller a General MIDI device keeps for a channel goes back to
+    // its default when the keyboard takes the output back: key 13 then sounds
+    // on both channels as it does after the same song without the change.
+    // Each row checks at the end that its change is heard at all, so a row
+    // that passes says something.
+    void keyboardSoundsAsBeforeWhateverASongLeft_data()
+    {
+        using Events = ChannelEvents;
+        QTest::addColumn<Events>("tail");
+        const Events rpnNull{{0xB0, 101, 127}, {0xB0, 100, 127}};
+        QTest::newRow("balance left") << Events{{0xB0, 8, 0}};
+        QTest::newRow("balance right") << Events{{0xB0, 8, 127}};
+        QTest::newRow("pan left") << Events{{0xB0, 10, 0}};
+        QTest::newRow("pan right") << Events{{0xB0, 10, 127}};
+        QTest::newRow("volume 40") << Events{{0xB0, 7, 40}};
+        QTest::newRow("expression 40") << Events{{0xB0, 11, 40}};
+        QTest::newRow("modulation wheel up") << Events{{0xB0, 1, 127}};
+        QTest::newRow("channel pressure") << Events{{0xD0, 127, -1}};
+        QTest::newRow("reverb send full") << Events{{0xB0, 91, 127}};
+        QTest::newRow("chorus send full") << Events{{0xB0, 93, 127}};
+        QTest::newRow("sustain pedal down") << Events{{0xB0, 64, 127}};
+        QTest::newRow("pitch bend down") << Events{{0xE0, 0, 0x20}};
+        QTest::newRow("bend range 12, bent up a little") << Events{{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xE0, 0, 0x30}};
+        QTest::newRow("fine tuning -50 cents")
+            << Events{{0xB0, 101, 0}, {0xB0, 100, 1}, {0xB0, 6, 32}, {0xB0, 38, 0}, rpnNull[0], rpnNull[1]};
+        QTest::newRow("generator offset: 26 dB quieter")
+            << Events{{0xB0, 99, 120}, {0xB0, 98, 48}, {0xB0, 6, 66}, {0xB0, 38, 0}, rpnNull[0], rpnNull[1]};
+    }
+    void keyboardSoundsAsBeforeWhateverASongLeft()
+    {
+        QFETCH(ChannelEvents, tail);
+        const auto play = [this](const ChannelEvents& songTail, const ChannelEvents& afterStop) {
+            write("5.mid", keyboardChannelSong(songTail));
+            Rig rig;
+            QTest::mouseClick(rig.button(5), Qt::LeftButton);
+            rig.render(1.5);
+            if (rig.media.songPlaying())
+                qWarning("the song did not end by itself");
+            QTest::mouseClick(rig.button(7), Qt::LeftButton);
+            rig.render(0.5);
+            for (const auto& [status, d1, d2] : afterStop) {
+                const std::uint32_t message = std::uint32_t(status | MidiKeyboardOutput::kKeyboardChannel)
+                                              | std::uint32_t(d1) << 8 | std::uint32_t(std::max(d2, 0)) << 16;
+                rig.midi.midiOutShortMsg(rig.keyboard.MidiOut, message);
+            }
+            return rig.key13Stereo();
+        };
+        const Rig::Stereo before = play({}, {});
+        const Rig::Stereo after = play(tail, {});
+        const auto compare = [&before](const Rig::Stereo& s) {
+            // Loudness on each side in dB against the reference, and what
+            // is left of the sound once the reference is taken from it.
+            const double left = 20 * std::log10(audio::rms(s.left) / audio::rms(before.left));
+            const double right = 20 * std::log10(audio::rms(s.right) / audio::rms(before.right));
+            double diff = 0, ref = 0;
+            for (std::size_t i = 0; i < s.left.size(); ++i) {
+                diff += std::pow(s.left[i] - before.left[i], 2) + std::pow(s.right[i] - before.right[i], 2);
+                ref += std::pow(before.left[i], 2) + std::pow(before.right[i], 2);
+            }
+            return std::array<double, 3>{left, right, std::sqrt(diff / ref)};
+        };
+        const auto [left, right, residue] = compare(after);
+        const QString figures = QString("left %1 / right %2 rms (before: %3 / %4), %5 dB / %6 dB, residue %7")
+                                    .arg(audio::rms(after.left)).arg(audio::rms(after.right))
+                                    .arg(audio::rms(before.left)).arg(audio::rms(before.right))
+                                    .arg(left, 0, 'f', 2).arg(right, 0, 'f', 2).arg(residue, 0, 'f', 3);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(audio::rms(before.left) > 0.005 && audio::rms(before.right) > 0.005, qPrintable(figures));
+        QVERIFY2(std::fabs(left) < 0.3 && std::fabs(right) < 0.3 && residue < 0.01, qPrintable(figures));
+
+        // The same change sent after the keyboard took the output back is
+        // heard (the render is the same to the sample where nothing changed).
+        const auto [leftHeard, rightHeard, residueHeard] = compare(play({}, tail));
+        QVERIFY2(std::fabs(leftHeard) > 1 || std::fabs(rightHeard) > 1 || residueHeard > 0.05,
+                 qPrintable(QString("the change is not heard: %1 dB / %2 dB, residue %3")
+                                .arg(leftHeard).arg(rightHeard).arg(residueHeard)));
     }
 
     // A mode message on the synthesizer's basic channel (MIDI channel 1)
