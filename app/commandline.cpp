@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +14,8 @@
 namespace cli {
 
 namespace {
+
+constexpr const char* kContext = "CommandLine";
 
 std::string quoted(std::string_view s)
 {
@@ -55,40 +59,43 @@ struct Option {
     std::string_view name;       // the long name, used as --name
     char shortName;              // used as -c, or '\0'
     std::string_view valueName;  // empty for an option without a value
+    // Marked with QT_TRANSLATE_NOOP("CommandLine", ...), so it is translated.
     std::string_view help;
     // Records the option in the outcome; returns an error message, or an
-    // empty string when the value is acceptable.
-    std::string (*apply)(Outcome& outcome, std::string_view value);
+    // empty one when the value is acceptable.
+    Message (*apply)(Outcome& outcome, std::string_view value);
 };
 
 constexpr Option kOptions[] = {
-    {"data", '\0', "DIR", "read the data files from DIR, not the working directory",
-     [](Outcome& o, std::string_view dir) -> std::string {
+    {"data", '\0', "DIR", QT_TRANSLATE_NOOP("CommandLine", "read the data files from DIR, not the working directory"),
+     [](Outcome& o, std::string_view dir) -> Message {
          if (dir.empty())
-             return "--data needs a folder name";
+             return QT_TRANSLATE_NOOP("CommandLine", "--data needs a folder name");
          o.settings.dataDir = std::string(dir);
          return {};
      }},
-    {"plain-keys", '\0', "", "do not light the keys with the notes of a playing song",
-     [](Outcome& o, std::string_view) -> std::string {
+    {"plain-keys", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "do not light the keys with the notes of a playing song"),
+     [](Outcome& o, std::string_view) -> Message {
          o.settings.lightKeys = false;
          return {};
      }},
-    {"zoom", '\0', "F", "draw the window F times as large (1-4 by 0.25, or fit)",
-     [](Outcome& o, std::string_view value) -> std::string {
+    {"zoom", '\0', "F", QT_TRANSLATE_NOOP("CommandLine", "draw the window F times as large (1-4 by 0.25, or fit)"),
+     [](Outcome& o, std::string_view value) -> Message {
          if (value == "fit") {
              o.settings.zoom = Settings::Zoom{true, 1.0};
              return {};
          }
          const std::optional<double> factor = parseZoomFactor(value);
          if (!factor)
-             return "--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), not "
-                    + quoted(value);
+             return {QT_TRANSLATE_NOOP("CommandLine",
+                                       "--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), "
+                                       "not %1"),
+                     {quoted(value)}};
          o.settings.zoom = Settings::Zoom{false, *factor};
          return {};
      }},
-    {"songs", '\0', "MODE", "how song buttons play: listen (default), follow or magic",
-     [](Outcome& o, std::string_view mode) -> std::string {
+    {"songs", '\0', "MODE", QT_TRANSLATE_NOOP("CommandLine", "how song buttons play: listen (default), follow or magic"),
+     [](Outcome& o, std::string_view mode) -> Message {
          if (mode == "listen")
              o.settings.songMode = SongMode::Listen;
          else if (mode == "follow")
@@ -96,16 +103,16 @@ constexpr Option kOptions[] = {
          else if (mode == "magic")
              o.settings.songMode = SongMode::Magic;
          else
-             return "--songs takes listen, follow or magic, not " + quoted(mode);
+             return {QT_TRANSLATE_NOOP("CommandLine", "--songs takes listen, follow or magic, not %1"), {quoted(mode)}};
          return {};
      }},
-    {"help", 'h', "", "show this help and exit",
-     [](Outcome& o, std::string_view) -> std::string {
+    {"help", 'h', "", QT_TRANSLATE_NOOP("CommandLine", "show this help and exit"),
+     [](Outcome& o, std::string_view) -> Message {
          o.action = Action::ShowHelp;
          return {};
      }},
-    {"version", '\0', "", "show the program's name and version and exit",
-     [](Outcome& o, std::string_view) -> std::string {
+    {"version", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "show the program's name and version and exit"),
+     [](Outcome& o, std::string_view) -> Message {
          o.action = Action::ShowVersion;
          return {};
      }},
@@ -151,7 +158,7 @@ const QtOption* findQtOption(std::string_view name)
     return it == std::end(kQtOptions) ? nullptr : it;
 }
 
-Outcome refuse(Outcome outcome, std::string message)
+Outcome refuse(Outcome outcome, Message message)
 {
     outcome.action = Action::Refuse;
     outcome.error = std::move(message);
@@ -185,7 +192,8 @@ Outcome parse(std::span<const std::string_view> args)
     for (int i = 1; i < count; ++i) {
         const std::string_view arg = args[static_cast<std::size_t>(i)];
         if (arg.size() < 2 || arg[0] != '-')
-            return refuse(out, "unexpected argument " + quoted(arg) + " (the piano takes options only)");
+            return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "unexpected argument %1 (the piano takes options only)"),
+                                {quoted(arg)}});
 
         const bool twoDashes = arg.starts_with("--");
         const Token token = split(arg.substr(twoDashes ? 2 : 1));
@@ -199,16 +207,17 @@ Outcome parse(std::span<const std::string_view> args)
             std::string_view value;
             if (ours->valueName.empty()) {
                 if (token.hasValue)
-                    return refuse(out, "option --" + std::string(ours->name) + " takes no value");
+                    return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "option --%1 takes no value"),
+                                        {std::string(ours->name)}});
             } else if (token.hasValue) {
                 value = token.value;
             } else if (i + 1 < count) {
                 value = args[static_cast<std::size_t>(++i)];
             } else {
-                return refuse(out, "option --" + std::string(ours->name) + " needs a value: --"
-                                       + std::string(ours->name) + " " + std::string(ours->valueName));
+                return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "option --%1 needs a value: --%1 %2"),
+                                    {std::string(ours->name), std::string(ours->valueName)}});
             }
-            if (std::string error = ours->apply(out, value); !error.empty())
+            if (Message error = ours->apply(out, value); !error.empty())
                 return refuse(out, std::move(error));
             // Help and version are answered at once, whatever follows.
             if (out.action != Action::Run)
@@ -218,15 +227,16 @@ Outcome parse(std::span<const std::string_view> args)
 
         const QtOption* qt = findQtOption(token.name);
         if (!qt)
-            return refuse(out, "unknown option " + quoted(arg) + "; see --help");
+            return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "unknown option %1; see --help"), {quoted(arg)}});
         if (token.hasValue && !qt->valueAfterEquals)
-            return refuse(out, "Qt's option -" + std::string(qt->name) + " takes its value as the next argument");
+            return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "Qt's option -%1 takes its value as the next argument"),
+                                {std::string(qt->name)}});
         out.qtArguments.push_back(i);
         if (qt->name == "platform" || qt->name == "display")
             out.displayChosen = true;
         if (qt->takesValue && !token.hasValue) {
             if (i + 1 >= count)
-                return refuse(out, "Qt's option " + std::string(arg) + " needs a value");
+                return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "Qt's option %1 needs a value"), {std::string(arg)}});
             out.qtArguments.push_back(++i);
         }
     }
@@ -252,28 +262,52 @@ Outcome parse(int argc, const char* const* argv)
     return parse(args);
 }
 
-std::string helpText(std::string_view program)
+QString helpText(std::string_view program, const i18n::Translation& translation)
 {
+    const auto translated = [&translation](const char* source) { return translation.text(kContext, source); };
     if (const auto slash = program.rfind('/'); slash != std::string_view::npos)
         program.remove_prefix(slash + 1);
     if (program.empty())
         program = "zvonkushka";
-    std::string text;
-    text += "Usage: " + std::string(program) + " [--data DIR] [--zoom F] [--plain-keys]\n"
-            "       " + std::string(program.size(), ' ') + " [--songs listen|follow|magic] [Qt options]\n";
-    text += "       " + std::string(program) + " --help | --version\n\n";
-    text += "A full-screen on-screen piano for children, played with the mouse alone.\n"
-            "The \"X\" button at the top right closes it.\n\n";
-    text += "Data files, read from the working directory, or from DIR with --data:\n"
-            "  instr.ini     the instruments: twelve General MIDI program numbers 0-127,\n"
-            "                one a line, for instrument buttons 1 to 12 (read at start)\n"
-            "  fon.bmp       optional background picture, tiled over the window\n"
-            "                (read at start)\n"
-            "  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window\n"
-            "                becomes active, so it may be edited while the piano runs)\n"
-            "  1.mid..6.mid  the songs of the six song buttons, standard MIDI files\n"
-            "                (each read when its button is clicked)\n\n";
-    text += "Options:\n";
+    // The synopsis lists every option but help and version from the table,
+    // wrapped within 80 columns under its first item.
+    std::vector<QString> items;
+    for (const Option& o : kOptions) {
+        if (o.name == "help" || o.name == "version")
+            continue;
+        QString item = QStringLiteral("[--") + QString::fromUtf8(o.name);
+        if (!o.valueName.empty())
+            item += u' ' + QString::fromUtf8(o.valueName);
+        items.push_back(item + u']');
+    }
+    items.push_back(translated(QT_TRANSLATE_NOOP("CommandLine", "[Qt options]")));
+    const QString usage = translated(QT_TRANSLATE_NOOP("CommandLine", "Usage:"));
+    const QString name = QString::fromUtf8(program);
+    const QString start = usage + u' ' + name;
+    QString text;
+    QString line = start;
+    for (const QString& item : items) {
+        if (line.size() + 1 + item.size() > 79 && line.size() > start.size()) {
+            text += line + u'\n';
+            line = QString(start.size(), u' ');
+        }
+        line += u' ' + item;
+    }
+    text += line + u'\n';
+    text += QString(usage.size(), u' ') + u' ' + name + QStringLiteral(" --help | --version\n\n");
+    text += translated(QT_TRANSLATE_NOOP("CommandLine", "A full-screen on-screen piano for children, played with the mouse alone.\n"
+                                                "The \"X\" button at the top right closes it.\n\n"));
+    text += translated(QT_TRANSLATE_NOOP("CommandLine",
+                                 "Data files, read from the working directory, or from DIR with --data:\n"
+                                 "  instr.ini     the instruments: twelve General MIDI program numbers 0-127,\n"
+                                 "                one a line, for instrument buttons 1 to 12 (read at start)\n"
+                                 "  fon.bmp       optional background picture, tiled over the window\n"
+                                 "                (read at start)\n"
+                                 "  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window\n"
+                                 "                becomes active, so it may be edited while the piano runs)\n"
+                                 "  1.mid..6.mid  the songs of the six song buttons, standard MIDI files\n"
+                                 "                (each read when its button is clicked)\n\n"));
+    text += translated(QT_TRANSLATE_NOOP("CommandLine", "Options:\n"));
     for (const Option& o : kOptions) {
         std::string names = o.shortName != '\0' ? std::string{'-', o.shortName} + ", " : std::string("    ");
         names.append("--").append(o.name);
@@ -281,14 +315,19 @@ std::string helpText(std::string_view program)
             names.append(" ").append(o.valueName);
         constexpr std::size_t column = 18;
         names.resize(std::max(column, names.size() + 2), ' ');
-        text.append("  ").append(names).append(o.help).append("\n");
+        text += QStringLiteral("  ") + QString::fromUtf8(names) + translated(o.help.data()) + u'\n';
     }
-    text += "\nQt's own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,\n"
-            "-style STYLE, -reverse.\n\n";
-    text += "Exit status:\n"
-            "  " + std::to_string(kExitClosed) + "  the piano was closed, or the help or version was shown\n"
-            "  " + std::to_string(kExitNoDisplay) + "  there is no graphical display to show the piano on\n"
-            "  " + std::to_string(kExitUsage) + "  a wrong command line, or a data folder that cannot be used\n";
+    text += translated(QT_TRANSLATE_NOOP("CommandLine",
+                                 "\nQt's own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,\n"
+                                 "-style STYLE, -reverse.\n\n"));
+    text += translated(QT_TRANSLATE_NOOP("CommandLine", "Exit status:\n"));
+    const std::pair<int, const char*> statuses[] = {
+        {kExitClosed, QT_TRANSLATE_NOOP("CommandLine", "the piano was closed, or the help or version was shown")},
+        {kExitNoDisplay, QT_TRANSLATE_NOOP("CommandLine", "there is no graphical display to show the piano on")},
+        {kExitUsage, QT_TRANSLATE_NOOP("CommandLine", "a wrong command line, or a data folder that cannot be used")},
+    };
+    for (const auto& [status, meaning] : statuses)
+        text += QStringLiteral("  %1  ").arg(status) + translated(meaning) + u'\n';
     return text;
 }
 
@@ -297,12 +336,39 @@ std::string versionText()
     return std::string("zvonkushka ") + ZV_VERSION;
 }
 
-std::optional<std::string> enterDataDir(const std::string& dir)
+std::optional<Message> enterDataDir(const std::string& dir)
 {
     if (::chdir(dir.c_str()) == 0)
         return std::nullopt;
     const int error = errno;
-    return "cannot use the data folder " + quoted(dir) + ": " + std::strerror(error);
+    return Message(QT_TRANSLATE_NOOP("CommandLine", "cannot use the data folder %1: %2"),
+                   {quoted(dir), std::strerror(error)});
+}
+
+namespace {
+
+// Fills %1, %2 ... in one pass, so that a value holding "%2" stays as it is.
+QString filled(const QString& pattern, const std::vector<std::string>& args)
+{
+    const auto at = [&args](std::size_t i) { return QString::fromLocal8Bit(args[i].c_str()); };
+    switch (args.size()) {
+    case 0: return pattern;
+    case 1: return pattern.arg(at(0));
+    case 2: return pattern.arg(at(0), at(1));
+    default: return pattern.arg(at(0), at(1), at(2));
+    }
+}
+
+}  // namespace
+
+QString Message::text(const i18n::Translation& translation) const
+{
+    return filled(translation.text(kContext, source.c_str()), args);
+}
+
+std::string Message::english() const
+{
+    return filled(QString::fromUtf8(source.c_str()), args).toStdString();
 }
 
 }  // namespace cli

@@ -1,17 +1,43 @@
 #pragma once
 
 #include "songs/songmode.h"
+#include "translations/translation.h"
+
+#include <QString>
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The program's command line: our own options (GNU style, --name VALUE or
 // --name=VALUE) and Qt's options, which are left for QApplication. Parsing
 // is a pure function of the arguments, so it is tested without a display.
+// Its texts are shown in the user's language, from translations that are
+// loaded before the application object exists.
 namespace cli {
+
+// A sentence for the user, kept as its English source with %1, %2 ... and
+// the values that fill them in until it is shown, so that it can be shown
+// in the user's language. A source marked with
+// QT_TRANSLATE_NOOP("CommandLine", ...) is translated; any other is shown
+// as it stands.
+struct Message {
+    Message() = default;
+    Message(const char* text) : source(text) {}
+    Message(std::string text) : source(std::move(text)) {}
+    Message(const char* text, std::vector<std::string> values) : source(text), args(std::move(values)) {}
+
+    bool empty() const { return source.empty(); }
+    QString text(const i18n::Translation& translation) const;
+    // The English text, as the sources have it.
+    std::string english() const;
+
+    std::string source;
+    std::vector<std::string> args;
+};
 
 // Exit statuses, as --help lists them.
 inline constexpr int kExitClosed = 0;
@@ -60,7 +86,7 @@ struct Outcome {
     // so no DISPLAY in the environment is needed.
     bool displayChosen = false;
     // For Refuse: one line saying what is wrong, without the program's name.
-    std::string error;
+    Message error;
 };
 
 // args[0] is the program's name.
@@ -68,12 +94,12 @@ Outcome parse(std::span<const std::string_view> args);
 Outcome parse(int argc, const char* const* argv);
 
 // The --help text; `program` is the name it was started as.
-std::string helpText(std::string_view program);
+QString helpText(std::string_view program, const i18n::Translation& translation);
 // "zvonkushka VERSION", the version being the build's project version.
 std::string versionText();
 
 // Makes dir the working directory, where the piano looks for its data
 // files. Returns nothing on success, else why the folder cannot be used.
-std::optional<std::string> enterDataDir(const std::string& dir);
+std::optional<Message> enterDataDir(const std::string& dir);
 
 }  // namespace cli

@@ -13,6 +13,7 @@
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
 #include "songs/mediasongs.h"
+#include "translations/translation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -75,27 +76,35 @@ void applyZoom(const cli::Settings::Zoom& zoom)
     qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
 }
 
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "zvonkushka: %s\n", text.toUtf8().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The texts printed before the application object exists are translated
+    // too, so the translations are loaded first.
+    i18n::Translation translation(i18n::languageFromEnvironment());
     const cli::Outcome command = cli::parse(argc, argv);
     switch (command.action) {
     case cli::Action::ShowHelp:
-        std::fputs(cli::helpText(argc > 0 ? argv[0] : "").c_str(), stdout);
+        std::fputs(cli::helpText(argc > 0 ? argv[0] : "", translation).toUtf8().constData(), stdout);
         return cli::kExitClosed;
     case cli::Action::ShowVersion:
         std::printf("%s\n", cli::versionText().c_str());
         return cli::kExitClosed;
     case cli::Action::Refuse:
-        std::fprintf(stderr, "zvonkushka: %s\n", command.error.c_str());
+        printError(command.error.text(translation));
         return cli::kExitUsage;
     case cli::Action::Run:
         break;
     }
     if (command.settings.dataDir) {
         if (const auto error = cli::enterDataDir(*command.settings.dataDir)) {
-            std::fprintf(stderr, "zvonkushka: %s\n", error->c_str());
+            printError(error->text(translation));
             return cli::kExitUsage;
         }
     }
@@ -107,10 +116,12 @@ int main(int argc, char** argv)
     argv[argc] = nullptr;
 
     if (!command.displayChosen && !haveDisplay()) {
-        std::fprintf(stderr,
-                     "zvonkushka: there is no graphical display to show the piano on (DISPLAY is not set).\n"
-                     "Start it from a desktop session, or under Xvfb.\n");
-        return 1;
+        printError(translation.text("CommandLine",
+                                    QT_TRANSLATE_NOOP("CommandLine",
+                                                      "there is no graphical display to show the piano on "
+                                                      "(DISPLAY is not set).\n"
+                                                      "Start it from a desktop session, or under Xvfb.")));
+        return cli::kExitNoDisplay;
     }
     // Before Qt or any thread starts, while this is the only thread: the
     // watcher that shows the desktop's bars again should the program die
@@ -137,6 +148,7 @@ int main(int argc, char** argv)
     synth.startInBackground();
 
     QApplication app(argc, argv);
+    translation.install();
     // The window system is handed every icon size as plain pixels, converted
     // twice on the way to the window's first picture: the 128- and
     // 256-pixel ones, nearly all of those pixels, come once the window is up.

@@ -40,5 +40,5 @@ void SoundNotice::poll()
         });
         watch.start();
     }
-    show_(QString::fromStdString(MidiErrorText(*answer)));
+    show_(MidiErrorMessage(*answer));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/datafile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -24,6 +25,11 @@ Read failed(QString error)
     return r;
 }
 
+Read cannotOpen(const QString& path)
+{
+    return failed(QCoreApplication::translate("FileError", "Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+}
+
 Read decode(QIODevice& device, const QString& path)
 {
     QImageReader reader(&device);
@@ -38,7 +44,7 @@ Read decode(QIODevice& device, const QString& path)
     constexpr qint64 mib = 1024 * 1024;
     reader.setAllocationLimit(int((kMaxBackgroundPixels * 4 + mib - 1) / mib));
     const auto tooLarge = [&path](QSize size) {
-        return failed(QStringLiteral("The picture %1 is too large: %2 x %3 pixels")
+        return failed(QCoreApplication::translate("FileError", "The picture %1 is too large: %2 x %3 pixels")
                           .arg(path)
                           .arg(size.width())
                           .arg(size.height()));
@@ -48,7 +54,8 @@ Read decode(QIODevice& device, const QString& path)
         return tooLarge(size);
     Read result;
     if (!reader.read(&result.image) || result.image.isNull())
-        return failed(QStringLiteral("The picture %1 cannot be read: %2").arg(path, reader.errorString()));
+        return failed(QCoreApplication::translate("FileError", "The picture %1 cannot be read: %2")
+                          .arg(path, reader.errorString()));
     // A header the size query cannot make sense of (a BMP stored top-down
     // reports a negative height) passes the check above; the picture it
     // decodes to is held to the same limit.
@@ -66,14 +73,15 @@ Read readPicture(const QString& path)
             none.absent = true;
             return none;
         }
-        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+        return cannotOpen(path);
     }
     const plat::DataFile& file = opened.value();
     if (file.size() > static_cast<std::uint64_t>(kMaxBackgroundFileBytes))
-        return failed(QStringLiteral("The picture %1 is too large: %2 bytes").arg(path).arg(file.size()));
+        return failed(QCoreApplication::translate("FileError", "The picture %1 is too large: %2 bytes")
+                          .arg(path, QString::number(file.size())));
     QFile device;
     if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return failed(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+        return cannotOpen(path);
     return decode(device, path);
 }
 

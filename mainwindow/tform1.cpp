@@ -13,6 +13,7 @@
 #include "midiout/midiout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -330,7 +331,8 @@ void TForm1::ReadInstrumentTable()
     const QString path = QDir::current().filePath(kInstrumentFile);
     const std::optional<textfiles::InstrumentTable> read = textfiles::readInstrumentFile(path);
     if (!read)
-        throw HandlerError(QStringLiteral("Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+        throw HandlerError(
+            QCoreApplication::translate("FileError", "Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
     const textfiles::InstrumentTable& table = *read;
     for (int i = 0; i < table.valid; ++i)
         controls_.instrumentButtons.at(static_cast<std::size_t>(i))->setTag(table.programs.at(static_cast<std::size_t>(i)));
@@ -554,7 +556,7 @@ void TForm1::OpenLiveOutput()
 {
     const plat::MMResult result = services_.keyboard->open();
     if (result != plat::MM_OK)
-        showMessage(QString::fromStdString(MidiErrorText(result)));
+        showMessage(MidiErrorMessage(result));
 }
 
 void TForm1::ReleaseLiveOutput()

@@ -3,6 +3,8 @@
 #include "platform/midiapi.h"
 #include "platform/shortmessage.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -21,3 +23,8 @@ plat::MMResult OpenMidiOut(plat::MidiOutSystem& system, MidiHandle* handle, std:
 
 // The platform's text for a result code, at most 254 characters.
 std::string MidiErrorText(plat::MMResult code);
+
+// What MidiErrorText says, in the user's language: the message the user is
+// shown when the keys cannot sound. Codes the program does not know keep
+// the platform's text.
+QString MidiErrorMessage(plat::MMResult code);

@@ -12,6 +12,10 @@ esac
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev
+  # lrelease, which turns the translations into what the program reads, and
+  # lupdate, which the translation check runs; CMake finds them through
+  # qt6-tools-dev. Qt's own texts in Russian (standard buttons).
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # libfluidsynth-dev pulls in a JACK development package; name JACK 2's so
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev

@@ -6,6 +6,7 @@
 
 #include "platform/datafile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -77,7 +78,7 @@ QString invalidIntegerMessage(std::string_view badLine)
     }
     if (cut)
         shown += QChar(0x2026);
-    return QStringLiteral("'%1' is not a valid integer value").arg(shown);
+    return QCoreApplication::translate("FileError", "'%1' is not a valid integer value").arg(shown);
 }
 
 }  // namespace textfiles

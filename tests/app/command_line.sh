@@ -21,7 +21,9 @@ mkdir "$scratch/locked" && chmod 000 "$scratch/locked"
 
 # run_case NAME STATUS STDOUT_REGEX STDERR_REGEX [--as USER] -- ARG...: runs
 # the program without a display and checks its exit status and output. An
-# empty regex means the stream must be empty.
+# empty regex means the stream must be empty. The locale is LANG=$case_lang
+# (English unless a case sets it), with nothing in LC_ALL or LC_MESSAGES.
+case_lang=C.UTF-8
 failures=0
 run_case() {
     local name=$1 want=$2 out_re=$3 err_re=$4
@@ -33,7 +35,7 @@ run_case() {
     fi
     shift  # --
     local status=0
-    (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    (cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANG="$case_lang" \
         timeout 20 "${as[@]}" "$program" "$@") >"$scratch/out" 2>"$scratch/err" || status=$?
     local out err problem=""
     out=$(cat "$scratch/out") err=$(cat "$scratch/err")
@@ -77,6 +79,17 @@ run_case "--data with a file" 2 '' 'cannot use the data folder ".*/a file": Not 
 # A good folder passes the check; without a display the piano then stops
 # at the display check, which comes after it.
 run_case "--data with a good folder, no display" 1 '' 'no graphical display' -- --data "$data"
+
+# The same in Russian: the program's own words follow the locale (the
+# locale need not be installed on the machine); names, values and the
+# version stay as they are.
+case_lang=ru_RU.UTF-8
+run_case "--help in Russian" 0 '^Запуск: zvonkushka .*--data DIR' '' -- --help
+run_case "--help in Russian lists the options" 0 '^      --zoom F      увеличить окно в F раз' '' -- --help
+run_case "--version in Russian" 0 "^zvonkushka $esc_version\$" '' -- --version
+run_case "an unknown option in Russian" 2 '' '^zvonkushka: неизвестный параметр "--bogus"; см\. --help$' -- --bogus
+run_case "no display in Russian" 1 '' '^zvonkushka: нет графического дисплея' -- --data "$data"
+case_lang=C.UTF-8
 
 # A folder that cannot be entered. Root enters any folder, so as root this
 # case runs as the unprivileged user "nobody" when that user can run the

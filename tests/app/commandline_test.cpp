@@ -124,8 +124,9 @@ private slots:
         const cli::Outcome outcome = parseArgs(args);
         QCOMPARE(outcome.action, action);
         if (action == cli::Action::Refuse) {
-            QVERIFY2(QString::fromStdString(outcome.error).contains(error), outcome.error.c_str());
-            QVERIFY2(outcome.error.find('\n') == std::string::npos, "the message is one line");
+            const std::string english = outcome.error.english();
+            QVERIFY2(QString::fromStdString(english).contains(error), english.c_str());
+            QVERIFY2(english.find('\n') == std::string::npos, "the message is one line");
             return;
         }
         QVERIFY(outcome.error.empty());
@@ -183,7 +184,7 @@ private slots:
         const cli::Outcome outcome = parseArgs(args);
         if (!accepted) {
             QCOMPARE(outcome.action, cli::Action::Refuse);
-            QVERIFY2(outcome.error.find("--songs") != std::string::npos, outcome.error.c_str());
+            QVERIFY2(outcome.error.english().find("--songs") != std::string::npos, outcome.error.english().c_str());
             return;
         }
         QCOMPARE(outcome.action, cli::Action::Run);
@@ -222,7 +223,7 @@ private slots:
         const cli::Outcome outcome = parseArgs(args);
         if (!accepted) {
             QCOMPARE(outcome.action, cli::Action::Refuse);
-            QVERIFY2(outcome.error.find("--zoom") != std::string::npos, outcome.error.c_str());
+            QVERIFY2(outcome.error.english().find("--zoom") != std::string::npos, outcome.error.english().c_str());
             return;
         }
         QCOMPARE(outcome.action, cli::Action::Run);
@@ -273,7 +274,7 @@ private slots:
     // Every option the help lists is one the parser accepts.
     void helpListsTheOptionsItAccepts()
     {
-        const QString help = QString::fromStdString(cli::helpText("/usr/bin/zvonkushka"));
+        const QString help = cli::helpText("/usr/bin/zvonkushka", i18n::Translation(i18n::Language::English));
         QVERIFY(help.startsWith(QStringLiteral("Usage: zvonkushka ")));
         const qsizetype options = help.indexOf(QStringLiteral("\nOptions:\n"));
         const qsizetype after = help.indexOf(QStringLiteral("\n\n"), options + 1);
@@ -301,13 +302,59 @@ private slots:
 
     void helpNamesDataFilesAndExitStatuses()
     {
-        const QString help = QString::fromStdString(cli::helpText("zvonkushka"));
+        const QString help = cli::helpText("zvonkushka", i18n::Translation(i18n::Language::English));
         for (const char* name : {"instr.ini", "help.tx", "fon.bmp", "1.mid..6.mid", "-platform", "Exit status"})
             QVERIFY2(help.contains(QLatin1String(name)), name);
         for (int status : {cli::kExitClosed, cli::kExitNoDisplay, cli::kExitUsage})
             QVERIFY(help.contains(QStringLiteral("\n  %1  ").arg(status)));
         for (const QString& l : help.split('\n'))
             QVERIFY2(l.size() <= 80, qPrintable(l));
+    }
+
+    // In Russian the help has the same shape: every option listed with a
+    // translated line, within 80 columns, the names and values untouched.
+    void helpInRussian()
+    {
+        const i18n::Translation russian(i18n::Language::Russian);
+        const i18n::Translation english(i18n::Language::English);
+        const QString help = cli::helpText("zvonkushka", russian);
+        const QString original = cli::helpText("zvonkushka", english);
+        QVERIFY2(help.startsWith(QStringLiteral("Запуск: zvonkushka [--data DIR]")), qPrintable(help.left(80)));
+        const QStringList lines = help.split('\n');
+        const QStringList originalLines = original.split('\n');
+        QCOMPARE(lines.size(), originalLines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(lines[i].size() <= 80, qPrintable(lines[i]));
+            // An option's line keeps its names and its column, and says
+            // something other than the English.
+            if (originalLines[i].startsWith(QLatin1String("  -")) || originalLines[i].startsWith(QLatin1String("      --"))) {
+                QCOMPARE(lines[i].left(20), originalLines[i].left(20));
+                QVERIFY2(lines[i] != originalLines[i], qPrintable(lines[i]));
+            }
+        }
+        for (const char* word : {"instr.ini", "help.tx", "fon.bmp", "1.mid..6.mid", "-platform", "Код завершения"})
+            QVERIFY2(help.contains(QString::fromUtf8(word)), word);
+    }
+
+    void errorsInRussian_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("russian");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "неизвестный параметр \"--bogus\"; см. --help";
+        QTest::newRow("a value with %2 in it") << QStringList{"--zoom", "%2"}
+                                                << "--zoom принимает fit или множитель от 1 до 4 с шагом 0.25 "
+                                                   "(1, 1.25, 1.5 ... 4), а не \"%2\"";
+        QTest::newRow("missing value") << QStringList{"--data"} << "параметру --data нужно значение: --data DIR";
+    }
+    void errorsInRussian()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, russian);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, cli::Action::Refuse);
+        QCOMPARE(outcome.error.text(i18n::Translation(i18n::Language::Russian)), russian);
+        QCOMPARE(outcome.error.text(i18n::Translation(i18n::Language::English)),
+                 QString::fromStdString(outcome.error.english()));
     }
 
     void versionIsTheProjectVersion()
@@ -359,11 +406,11 @@ private slots:
         if (kind == QLatin1String("locked"))
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (error.isEmpty()) {
-            QVERIFY2(!result, result.value_or("").c_str());
+            QVERIFY2(!result, result.value_or(cli::Message()).english().c_str());
             QCOMPARE(QDir::current().canonicalPath(), QDir(path).canonicalPath());
         } else {
             QVERIFY(result);
-            const QString message = QString::fromStdString(*result);
+            const QString message = QString::fromStdString(result->english());
             QVERIFY2(message.contains(error), qPrintable(message));
             QVERIFY2(message.contains("\"" + path + "\""), qPrintable(message));
             QCOMPARE(QDir::currentPath(), startDir_);

@@ -1,0 +1,209 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>read the data files from DIR, not the working directory</source>
+        <translation>read the data files from DIR, not the working directory</translation>
+    </message>
+    <message>
+        <source>--data needs a folder name</source>
+        <translation>--data needs a folder name</translation>
+    </message>
+    <message>
+        <source>do not light the keys with the notes of a playing song</source>
+        <translation>do not light the keys with the notes of a playing song</translation>
+    </message>
+    <message>
+        <source>draw the window F times as large (1-4 by 0.25, or fit)</source>
+        <translation>draw the window F times as large (1-4 by 0.25, or fit)</translation>
+    </message>
+    <message>
+        <source>--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), not %1</source>
+        <translation>--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), not %1</translation>
+    </message>
+    <message>
+        <source>show this help and exit</source>
+        <translation>show this help and exit</translation>
+    </message>
+    <message>
+        <source>show the program&apos;s name and version and exit</source>
+        <translation>show the program&apos;s name and version and exit</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only)</source>
+        <translation>unexpected argument %1 (the piano takes options only)</translation>
+    </message>
+    <message>
+        <source>option --%1 takes no value</source>
+        <translation>option --%1 takes no value</translation>
+    </message>
+    <message>
+        <source>option --%1 needs a value: --%1 %2</source>
+        <translation>option --%1 needs a value: --%1 %2</translation>
+    </message>
+    <message>
+        <source>unknown option %1; see --help</source>
+        <translation>unknown option %1; see --help</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s option -%1 takes its value as the next argument</source>
+        <translation>Qt&apos;s option -%1 takes its value as the next argument</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s option %1 needs a value</source>
+        <translation>Qt&apos;s option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>the piano was closed, or the help or version was shown</source>
+        <translation>the piano was closed, or the help or version was shown</translation>
+    </message>
+    <message>
+        <source>there is no graphical display to show the piano on</source>
+        <translation>there is no graphical display to show the piano on</translation>
+    </message>
+    <message>
+        <source>a wrong command line, or a data folder that cannot be used</source>
+        <translation>a wrong command line, or a data folder that cannot be used</translation>
+    </message>
+    <message>
+        <source>cannot use the data folder %1: %2</source>
+        <translation>cannot use the data folder %1: %2</translation>
+    </message>
+    <message>
+        <source>there is no graphical display to show the piano on (DISPLAY is not set).
+Start it from a desktop session, or under Xvfb.</source>
+        <translation>there is no graphical display to show the piano on (DISPLAY is not set).
+Start it from a desktop session, or under Xvfb.</translation>
+    </message>
+    <message>
+        <source>A full-screen on-screen piano for children, played with the mouse alone.
+The &quot;X&quot; button at the top right closes it.
+
+</source>
+        <translation>A full-screen on-screen piano for children, played with the mouse alone.
+The &quot;X&quot; button at the top right closes it.
+
+</translation>
+    </message>
+    <message>
+        <source>Data files, read from the working directory, or from DIR with --data:
+  instr.ini     the instruments: twelve General MIDI program numbers 0-127,
+                one a line, for instrument buttons 1 to 12 (read at start)
+  fon.bmp       optional background picture, tiled over the window
+                (read at start)
+  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window
+                becomes active, so it may be edited while the piano runs)
+  1.mid..6.mid  the songs of the six song buttons, standard MIDI files
+                (each read when its button is clicked)
+
+</source>
+        <translation>Data files, read from the working directory, or from DIR with --data:
+  instr.ini     the instruments: twelve General MIDI program numbers 0-127,
+                one a line, for instrument buttons 1 to 12 (read at start)
+  fon.bmp       optional background picture, tiled over the window
+                (read at start)
+  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window
+                becomes active, so it may be edited while the piano runs)
+  1.mid..6.mid  the songs of the six song buttons, standard MIDI files
+                (each read when its button is clicked)
+
+</translation>
+    </message>
+    <message>
+        <source>Options:
+</source>
+        <translation>Options:
+</translation>
+    </message>
+    <message>
+        <source>
+Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,
+-style STYLE, -reverse.
+
+</source>
+        <translation>
+Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,
+-style STYLE, -reverse.
+
+</translation>
+    </message>
+    <message>
+        <source>Exit status:
+</source>
+        <translation>Exit status:
+</translation>
+    </message>
+    <message>
+        <source>how song buttons play: listen (default), follow or magic</source>
+        <translation>how song buttons play: listen (default), follow or magic</translation>
+    </message>
+    <message>
+        <source>--songs takes listen, follow or magic, not %1</source>
+        <translation>--songs takes listen, follow or magic, not %1</translation>
+    </message>
+    <message>
+        <source>[Qt options]</source>
+        <translation>[Qt options]</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Usage:</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Cannot open file %1</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: %2 x %3 pixels</source>
+        <translation>The picture %1 is too large: %2 x %3 pixels</translation>
+    </message>
+    <message>
+        <source>The picture %1 cannot be read: %2</source>
+        <translation>The picture %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: %2 bytes</source>
+        <translation>The picture %1 is too large: %2 bytes</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+<context>
+    <name>MidiError</name>
+    <message>
+        <source>The operation completed successfully.</source>
+        <translation>The operation completed successfully.</translation>
+    </message>
+    <message>
+        <source>There is no MIDI output with that device number.</source>
+        <translation>There is no MIDI output with that device number.</translation>
+    </message>
+    <message>
+        <source>The MIDI output handle is not open.</source>
+        <translation>The MIDI output handle is not open.</translation>
+    </message>
+    <message>
+        <source>An invalid parameter was passed to the MIDI output.</source>
+        <translation>An invalid parameter was passed to the MIDI output.</translation>
+    </message>
+    <message>
+        <source>No sound: the General MIDI SoundFont %1 is missing or unreadable. Install it with: sudo apt install fluid-soundfont-gm</source>
+        <translation>No sound: the General MIDI SoundFont %1 is missing or unreadable. Install it with: sudo apt install fluid-soundfont-gm</translation>
+    </message>
+    <message>
+        <source>No sound: no audio output could be opened (no PulseAudio or PipeWire server, no ALSA sound card). Start the desktop&apos;s sound or plug in a sound card; the keys sound as soon as there is one.</source>
+        <translation>No sound: no audio output could be opened (no PulseAudio or PipeWire server, no ALSA sound card). Start the desktop&apos;s sound or plug in a sound card; the keys sound as soon as there is one.</translation>
+    </message>
+    <message>
+        <source>No sound: the built-in synthesizer could not be started (not enough memory?).</source>
+        <translation>No sound: the built-in synthesizer could not be started (not enough memory?).</translation>
+    </message>
+</context>
+</TS>

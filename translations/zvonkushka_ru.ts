@@ -1,0 +1,209 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>read the data files from DIR, not the working directory</source>
+        <translation>читать файлы данных из папки DIR, а не из рабочей</translation>
+    </message>
+    <message>
+        <source>--data needs a folder name</source>
+        <translation>--data: нужно имя папки</translation>
+    </message>
+    <message>
+        <source>do not light the keys with the notes of a playing song</source>
+        <translation>не подсвечивать клавиши нотами играющей песни</translation>
+    </message>
+    <message>
+        <source>draw the window F times as large (1-4 by 0.25, or fit)</source>
+        <translation>увеличить окно в F раз (1-4 с шагом 0.25, или fit)</translation>
+    </message>
+    <message>
+        <source>--zoom takes fit or a factor from 1 to 4 in steps of 0.25 (1, 1.25, 1.5 ... 4), not %1</source>
+        <translation>--zoom принимает fit или множитель от 1 до 4 с шагом 0.25 (1, 1.25, 1.5 ... 4), а не %1</translation>
+    </message>
+    <message>
+        <source>show this help and exit</source>
+        <translation>показать эту справку и выйти</translation>
+    </message>
+    <message>
+        <source>show the program&apos;s name and version and exit</source>
+        <translation>показать название и версию программы и выйти</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only)</source>
+        <translation>лишний аргумент %1 (пианино принимает только параметры)</translation>
+    </message>
+    <message>
+        <source>option --%1 takes no value</source>
+        <translation>параметр --%1 не принимает значения</translation>
+    </message>
+    <message>
+        <source>option --%1 needs a value: --%1 %2</source>
+        <translation>параметру --%1 нужно значение: --%1 %2</translation>
+    </message>
+    <message>
+        <source>unknown option %1; see --help</source>
+        <translation>неизвестный параметр %1; см. --help</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s option -%1 takes its value as the next argument</source>
+        <translation>параметр Qt -%1 принимает значение следующим аргументом</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s option %1 needs a value</source>
+        <translation>параметру Qt %1 нужно значение</translation>
+    </message>
+    <message>
+        <source>the piano was closed, or the help or version was shown</source>
+        <translation>пианино закрыто, или показаны справка или версия</translation>
+    </message>
+    <message>
+        <source>there is no graphical display to show the piano on</source>
+        <translation>нет графического дисплея, чтобы показать пианино</translation>
+    </message>
+    <message>
+        <source>a wrong command line, or a data folder that cannot be used</source>
+        <translation>неверная командная строка или непригодная папка данных</translation>
+    </message>
+    <message>
+        <source>cannot use the data folder %1: %2</source>
+        <translation>нельзя использовать папку данных %1: %2</translation>
+    </message>
+    <message>
+        <source>there is no graphical display to show the piano on (DISPLAY is not set).
+Start it from a desktop session, or under Xvfb.</source>
+        <translation>нет графического дисплея, чтобы показать пианино (DISPLAY не задан).
+Запустите его из сеанса рабочего стола или под Xvfb.</translation>
+    </message>
+    <message>
+        <source>A full-screen on-screen piano for children, played with the mouse alone.
+The &quot;X&quot; button at the top right closes it.
+
+</source>
+        <translation>Экранное пианино для детей во весь экран, играют на нём одной мышью.
+Кнопка «Х» справа вверху закрывает его.
+
+</translation>
+    </message>
+    <message>
+        <source>Data files, read from the working directory, or from DIR with --data:
+  instr.ini     the instruments: twelve General MIDI program numbers 0-127,
+                one a line, for instrument buttons 1 to 12 (read at start)
+  fon.bmp       optional background picture, tiled over the window
+                (read at start)
+  help.tx       the help text, Windows-1251 or UTF-8 (read each time the window
+                becomes active, so it may be edited while the piano runs)
+  1.mid..6.mid  the songs of the six song buttons, standard MIDI files
+                (each read when its button is clicked)
+
+</source>
+        <translation>Файлы данных читаются из рабочей папки или, с --data, из папки DIR:
+  instr.ini     инструменты: двенадцать номеров программ General MIDI 0-127,
+                по одному в строке, для кнопок инструментов 1-12 (при запуске)
+  fon.bmp       необязательная фоновая картинка, мозаикой по окну
+                (при запуске)
+  help.tx       текст помощи, Windows-1251 или UTF-8 (читается при каждой
+                активации окна, его можно править, пока пианино работает)
+  1.mid..6.mid  песни шести кнопок песен, стандартные MIDI-файлы
+                (каждая читается при нажатии её кнопки)
+
+</translation>
+    </message>
+    <message>
+        <source>Options:
+</source>
+        <translation>Параметры:
+</translation>
+    </message>
+    <message>
+        <source>
+Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY,
+-style STYLE, -reverse.
+
+</source>
+        <translation>
+Собственные параметры Qt передаются Qt, например -platform NAME,
+-display DISPLAY, -style STYLE, -reverse.
+
+</translation>
+    </message>
+    <message>
+        <source>Exit status:
+</source>
+        <translation>Код завершения:
+</translation>
+    </message>
+    <message>
+        <source>how song buttons play: listen (default), follow or magic</source>
+        <translation>как играют кнопки песен: listen (обычно), follow или magic</translation>
+    </message>
+    <message>
+        <source>--songs takes listen, follow or magic, not %1</source>
+        <translation>--songs принимает listen, follow или magic, а не %1</translation>
+    </message>
+    <message>
+        <source>[Qt options]</source>
+        <translation>[параметры Qt]</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Запуск:</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: %2 x %3 pixels</source>
+        <translation>Картинка %1 слишком велика: %2 x %3 точек</translation>
+    </message>
+    <message>
+        <source>The picture %1 cannot be read: %2</source>
+        <translation>Картинку %1 не удаётся прочитать: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is too large: %2 bytes</source>
+        <translation>Картинка %1 слишком велика: %2 байт</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>«%1» не является целым числом</translation>
+    </message>
+</context>
+<context>
+    <name>MidiError</name>
+    <message>
+        <source>The operation completed successfully.</source>
+        <translation>Операция успешно завершена.</translation>
+    </message>
+    <message>
+        <source>There is no MIDI output with that device number.</source>
+        <translation>Нет MIDI-выхода с таким номером устройства.</translation>
+    </message>
+    <message>
+        <source>The MIDI output handle is not open.</source>
+        <translation>MIDI-выход не открыт.</translation>
+    </message>
+    <message>
+        <source>An invalid parameter was passed to the MIDI output.</source>
+        <translation>MIDI-выходу передан неверный параметр.</translation>
+    </message>
+    <message>
+        <source>No sound: the General MIDI SoundFont %1 is missing or unreadable. Install it with: sudo apt install fluid-soundfont-gm</source>
+        <translation>Нет звука: набор звуков General MIDI %1 отсутствует или не читается. Установите его командой: sudo apt install fluid-soundfont-gm</translation>
+    </message>
+    <message>
+        <source>No sound: no audio output could be opened (no PulseAudio or PipeWire server, no ALSA sound card). Start the desktop&apos;s sound or plug in a sound card; the keys sound as soon as there is one.</source>
+        <translation>Нет звука: не удалось открыть звуковой выход (нет сервера PulseAudio или PipeWire, нет звуковой карты ALSA). Включите звук рабочего стола или подключите звуковую карту; клавиши зазвучат, как только он появится.</translation>
+    </message>
+    <message>
+        <source>No sound: the built-in synthesizer could not be started (not enough memory?).</source>
+        <translation>Нет звука: не удалось запустить встроенный синтезатор (не хватает памяти?).</translation>
+    </message>
+</context>
+</TS>
