@@ -234,11 +234,17 @@ Outcome parse(std::span<const std::string_view> args)
         out.qtArguments.push_back(i);
         if (qt->name == "platform" || qt->name == "display")
             out.displayChosen = true;
+        std::string_view value = token.value;
         if (qt->takesValue && !token.hasValue) {
             if (i + 1 >= count)
                 return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "Qt's option %1 needs a value"), {std::string(arg)}});
             out.qtArguments.push_back(++i);
+            value = args[static_cast<std::size_t>(i)];
         }
+        if (qt->name == "platform")
+            out.platformName = value;
+        else if (qt->name == "display")
+            out.displayName = value;
     }
     return out;
 }
@@ -251,6 +257,19 @@ double fitZoom(int screenWidth, int screenHeight, int panelWidth, int panelHeigh
             best = f;
     }
     return best;
+}
+
+ZoomChoice zoomForScreen(const Settings::Zoom& zoom, int screenWidth, int screenHeight, int panelWidth,
+                         int panelHeight)
+{
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return {zoom.fit ? kZoomMin : zoom.factor, false};
+    const double fit = fitZoom(screenWidth, screenHeight, panelWidth, panelHeight);
+    if (zoom.fit)
+        return {fit, false};
+    if (zoom.factor > fit)
+        return {fit, true};
+    return {zoom.factor, false};
 }
 
 Outcome parse(int argc, const char* const* argv)

@@ -76,6 +76,17 @@ inline constexpr double kZoomStep = 0.25;
 // screen's width and 80 % of its height.
 double fitZoom(int screenWidth, int screenHeight, int panelWidth, int panelHeight);
 
+// The factor a --zoom draws at on a screen of `screenWidth` x `screenHeight`
+// (0 x 0 when it is not known): fit's choice for fit, and for a factor
+// larger than fit's, fit's choice too, so that the main panel and the
+// controls at the top right stay on the screen. `reduced` tells the second.
+struct ZoomChoice {
+    double factor = 1.0;
+    bool reduced = false;
+};
+ZoomChoice zoomForScreen(const Settings::Zoom& zoom, int screenWidth, int screenHeight, int panelWidth,
+                         int panelHeight);
+
 struct Outcome {
     Action action = Action::Run;
     Settings settings;
@@ -85,6 +96,9 @@ struct Outcome {
     // A -platform or -display argument tells Qt where to show the window,
     // so no DISPLAY in the environment is needed.
     bool displayChosen = false;
+    // The values of Qt's -platform and -display, empty when not given.
+    std::string platformName;
+    std::string displayName;
     // For Refuse: one line saying what is wrong, without the program's name.
     Message error;
 };

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 
@@ -28,6 +29,8 @@
 #include <optional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDesktop, "zvonkushka.desktop")
 
 constexpr int kFirstIconSide = 64;
 constexpr std::chrono::milliseconds kFullIconDelay{1000};
@@ -59,21 +62,50 @@ bool haveDisplay()
            || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
+// The X display Qt is going to open, when it draws through X11: the name
+// given with -display, or empty for $DISPLAY.
+std::optional<std::string> x11Display(const cli::Outcome& command)
+{
+    const QByteArray platform = command.platformName.empty() ? qgetenv("QT_QPA_PLATFORM")
+                                                             : QByteArray::fromStdString(command.platformName);
+    const bool xcb = platform.isEmpty() || platform == "xcb" || platform.startsWith("xcb:")
+                     || platform.startsWith("xcb;");
+    return xcb ? std::optional(command.displayName) : std::nullopt;
+}
+
+// One line on a display Qt could not have opened.
+QString unreachableDisplayText(const i18n::Translation& translation, const std::string& displayName)
+{
+    const QString name = displayName.empty() ? qEnvironmentVariable("DISPLAY") : QString::fromStdString(displayName);
+    if (name.isEmpty()) {
+        return translation.text("CommandLine",
+                                QT_TRANSLATE_NOOP("CommandLine",
+                                                  "cannot open an X display to show the piano on: DISPLAY is not "
+                                                  "set (under Wayland the piano needs XWayland)."));
+    }
+    return translation
+        .text("CommandLine", QT_TRANSLATE_NOOP("CommandLine", "cannot open the display \"%1\" to show the piano on: "
+                                                              "no X server answers there, or it does not let this "
+                                                              "user in."))
+        .arg(name);
+}
+
 // Qt draws the whole window at the zoom when its scale factor says so; it is
 // read once, when the application object is made, so it is set before.
-void applyZoom(const cli::Settings::Zoom& zoom)
+void applyZoom(const cli::Settings::Zoom& zoom, const std::optional<plat::ScreenSize>& screen)
 {
-    double factor = zoom.factor;
-    if (zoom.fit) {
-        const auto panel = std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel,
-                                             &formlayout::Control::role);
-        const std::optional<plat::ScreenSize> screen = plat::primaryScreenSize();
-        factor = screen ? cli::fitZoom(screen->width, screen->height, panel->width, panel->height) : 1.0;
+    const auto panel = std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel,
+                                         &formlayout::Control::role);
+    const cli::ZoomChoice choice = cli::zoomForScreen(zoom, screen ? screen->width : 0, screen ? screen->height : 0,
+                                                      panel->width, panel->height);
+    if (choice.reduced) {
+        qCWarning(lcDesktop, "--zoom %g does not fit the %d x %d screen: drawing at %g, as --zoom fit would",
+                  zoom.factor, screen->width, screen->height, choice.factor);
     }
     // The zoom is the whole factor: the desktop's own scaling does not come on top.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(choice.factor));
 }
 
 void printError(const QString& text)
@@ -123,18 +155,29 @@ int main(int argc, char** argv)
                                                       "Start it from a desktop session, or under Xvfb.")));
         return cli::kExitNoDisplay;
     }
+    // Wayland lets no program move the pointer, which keeping the pointer in
+    // the window needs; XWayland does.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt aborts the program when its X display cannot be opened; asked
+    // first, the user gets one line and the usual status, and nothing has
+    // been started that could be left behind. The answer also gives the
+    // screen's size, which the zoom needs before Qt starts.
+    std::optional<plat::ScreenSize> x11Screen;
+    if (const std::optional<std::string> display = x11Display(command)) {
+        x11Screen = plat::primaryScreenSize(*display);
+        if (!x11Screen) {
+            printError(unreachableDisplayText(translation, *display));
+            return cli::kExitNoDisplay;
+        }
+    }
     // Before Qt or any thread starts, while this is the only thread: the
     // watcher that shows the desktop's bars again should the program die
     // without doing so.
     plat::BarWatcher barWatcher = plat::BarWatcher::start();
 
-    // Wayland lets no program move the pointer, which keeping the pointer in
-    // the window needs; XWayland does.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
     if (command.settings.zoom)
-        applyZoom(*command.settings.zoom);
+        applyZoom(*command.settings.zoom, x11Screen);
 
     // Reaching the sound server and loading the SoundFont begin now, but the
     // load, all of it work for a core, waits for the window's first picture:

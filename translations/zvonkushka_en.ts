@@ -151,6 +151,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>Usage:</source>
         <translation>Usage:</translation>
     </message>
+    <message>
+        <source>cannot open an X display to show the piano on: DISPLAY is not set (under Wayland the piano needs XWayland).</source>
+        <translation>cannot open an X display to show the piano on: DISPLAY is not set (under Wayland the piano needs XWayland).</translation>
+    </message>
+    <message>
+        <source>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</source>
+        <translation>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>

@@ -151,6 +151,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>Usage:</source>
         <translation>Запуск:</translation>
     </message>
+    <message>
+        <source>cannot open an X display to show the piano on: DISPLAY is not set (under Wayland the piano needs XWayland).</source>
+        <translation>не удаётся открыть X-дисплей, чтобы показать пианино: DISPLAY не задан (под Wayland пианино нужен XWayland).</translation>
+    </message>
+    <message>
+        <source>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</source>
+        <translation>не удаётся открыть дисплей &quot;%1&quot;, чтобы показать пианино: X-сервер там не отвечает или не пускает этого пользователя.</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>

@@ -105,6 +105,36 @@ else
     bb_log "SKIP --data with a folder that cannot be entered: running as root, and the user nobody" \
         "cannot run $program (or setpriv is missing), so no folder can be denied"
 fi
+
+# A display no X server answers on: one line and status 1, no abort, and
+# nothing left running, the bars' watcher included. The program runs in a
+# session of its own, whose members are listed after it ended. The display
+# number is far above those Xvfb picks for the other tests.
+free_display=""
+for n in $(seq 9999 -1 9900); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { free_display=:$n; break; }
+done
+[[ -n $free_display ]] || bb_fail "no free display number to try"
+esc_display=${free_display//./\\.}
+run_case "-display $free_display with no server there" 1 '' \
+    "^zvonkushka: cannot open the display \"$esc_display\" to show the piano on: .*\\.\$" \
+    -- -display "$free_display" --data "$data"
+status=0
+(cd "$scratch" && DISPLAY=$free_display setsid bash -c 'echo $$ >"$1"; shift; exec timeout 20 "$@"' bash \
+    "$scratch/sid" "$program" --data "$data") >"$scratch/out" 2>"$scratch/err" || status=$?
+sid=$(cat "$scratch/sid")
+sleep 0.5
+left=$(pgrep -s "$sid" -a || true)
+lines=$(wc -l <"$scratch/err")
+if ((status == 1)) && [[ -z $left ]] && ((lines == 1)) &&
+    grep -q "^zvonkushka: cannot open the display \"$free_display\"" "$scratch/err"; then
+    bb_log "ok   DISPLAY=$free_display with no server there"
+else
+    bb_log "FAIL DISPLAY=$free_display with no server there: exit status $status, want 1;" \
+        "$lines line(s) of message, want 1; left running: ${left:-nothing}"
+    bb_log "  stderr: $(head -c 400 "$scratch/err")"
+    failures=$((failures + 1))
+fi
 chmod 700 "$scratch/locked"
 ((failures == 0)) || bb_fail "$failures case(s) failed"
 rm -rf "$scratch"

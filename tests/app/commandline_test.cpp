@@ -255,6 +255,56 @@ private slots:
         QCOMPARE(cli::fitZoom(width, height, 697, 345), expected);
     }
 
+    // A zoom larger than fit's for the screen is brought down to fit's, so
+    // the panel and the controls at the top right stay on the screen; one
+    // that fits, or any on a screen not known, is kept.
+    void zoomForScreens_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("4 on 1024x768") << false << 4.0 << 1024 << 768 << 1.25 << true;
+        QTest::newRow("2 on 1024x768") << false << 2.0 << 1024 << 768 << 1.25 << true;
+        QTest::newRow("1.5 on 1024x768") << false << 1.5 << 1024 << 768 << 1.25 << true;
+        QTest::newRow("1.25 on 1024x768: fits") << false << 1.25 << 1024 << 768 << 1.25 << false;
+        QTest::newRow("1 on 1024x768") << false << 1.0 << 1024 << 768 << 1.0 << false;
+        QTest::newRow("2 on 1920x1080: fits") << false << 2.0 << 1920 << 1080 << 2.0 << false;
+        QTest::newRow("3 on 1920x1080") << false << 3.0 << 1920 << 1080 << 2.25 << true;
+        QTest::newRow("4 on 3840x2160: fits") << false << 4.0 << 3840 << 2160 << 4.0 << false;
+        QTest::newRow("2 on 640x480: down to 1") << false << 2.0 << 640 << 480 << 1.0 << true;
+        QTest::newRow("4 on a screen not known") << false << 4.0 << 0 << 0 << 4.0 << false;
+        QTest::newRow("fit on 1920x1080") << true << 1.0 << 1920 << 1080 << 2.25 << false;
+        QTest::newRow("fit on a screen not known") << true << 1.0 << 0 << 0 << 1.0 << false;
+    }
+    void zoomForScreens()
+    {
+        QFETCH(bool, fit);
+        QFETCH(double, asked);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, expected);
+        QFETCH(bool, reduced);
+        const cli::ZoomChoice choice = cli::zoomForScreen(cli::Settings::Zoom{fit, asked}, width, height, 697, 345);
+        QCOMPARE(choice.factor, expected);
+        QCOMPARE(choice.reduced, reduced);
+    }
+
+    // Where Qt is told to draw is known before Qt starts, so an X display
+    // that cannot be opened is reported by the program itself.
+    void qtPlatformAndDisplayAreKept()
+    {
+        const cli::Outcome outcome = parseArgs({"-platform", "offscreen", "-display", ":7", "--zoom", "2"});
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QCOMPARE(outcome.platformName, std::string("offscreen"));
+        QCOMPARE(outcome.displayName, std::string(":7"));
+        QVERIFY(outcome.displayChosen);
+        const cli::Outcome none = parseArgs({"--zoom", "2"});
+        QVERIFY(none.platformName.empty() && none.displayName.empty());
+    }
+
     void emptyArgumentList()
     {
         const cli::Outcome outcome = cli::parse(std::vector<std::string_view>{});

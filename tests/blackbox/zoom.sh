@@ -2,7 +2,9 @@
 # The piano at a size for large screens and touchscreens: with --zoom fit on
 # 1920 x 1080 the main panel spans about 1568 pixels (2.25 times its 697) and
 # key 13, clicked where it is drawn, sounds F3; with the desktop's scale at
-# 1.5 (QT_SCALE_FACTOR) on 1536 x 1152, key 13 at (627, 783) sounds F3 too.
+# 1.5 (QT_SCALE_FACTOR) on 1536 x 1152, key 13 at (627, 783) sounds F3 too;
+# --zoom 4 on 1024 x 768, too large, is drawn at 1.25 as fit would, says so
+# once in the log, and its "Х" at the top right closes it.
 # usage: zoom.sh PROGRAM WAVPROBE DEMO_DIR
 BB_DEADLINE=${BB_DEADLINE:-100}
 source "$(dirname "$0")/lib.sh"
@@ -67,5 +69,17 @@ unset QT_SCALE_FACTOR
 sleep 1
 bb_screenshot "$(bb_artifacts)/scale-1.5-1536x1152.png"
 key13_sounds 627 783 scale-1.5
+bb_stop_session
+
+# ---- --zoom 4 on 1024 x 768: brought down to fit's 1.25 ----
+bb_start_session 1024x768
+bb_start_program "$program" "$demo" --zoom 4
+reduced=$(grep -c 'zoom 4 does not fit the 1024 x 768 screen: drawing at 1.25' "$BB_PROGRAM_LOG" || true)
+bb_check "the log says $reduced times that the zoom was reduced, want once" "$reduced == 1"
+# "Х" is 17 points wide at 18 points from the right edge of the 819-point
+# screen, 2 from the top: its middle at 1.25 pixels a point.
+bb_click 1011 13
+bb_wait_exit 10
+bb_check "\"Х\" at 1011,13 closed the piano with status $BB_EXIT_STATUS, want 0" "$BB_EXIT_STATUS == 0"
 bb_stop_session
 bb_log "PASS"

@@ -1,7 +1,9 @@
 // The window's controls as the user meets them, and the picture button's
 // groups.
 #include "tests/mainwindow/formfixture.h"
+#include "app/commandline.h"
 #include "mainwindow/panel.h"
+#include "mainwindow/pushbutton.h"
 #include "mainwindow/speedbutton.h"
 
 #include <QLabel>
@@ -68,6 +70,50 @@ private slots:
             QCOMPARE(b->groupIndex(), group);
             QCOMPARE(b->isDown(), down);
             QVERIFY(!b->picture().isNull());
+        }
+    }
+
+    // At the zoom the program draws with, every control is on the screen,
+    // and "Х" and "?" are not hidden under the main panel: the screen the
+    // window sees is the real one divided by the factor.
+    void controlsStayOnTheScreenAtAZoom_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("--zoom 4 at 1024x768") << false << 4.0 << QSize(1024, 768);
+        QTest::newRow("--zoom 2 at 1024x768") << false << 2.0 << QSize(1024, 768);
+        QTest::newRow("--zoom 4 at 1920x1080") << false << 4.0 << QSize(1920, 1080);
+        QTest::newRow("--zoom 2 at 1920x1080") << false << 2.0 << QSize(1920, 1080);
+        QTest::newRow("--zoom fit at 1366x768") << true << 1.0 << QSize(1366, 768);
+    }
+    void controlsStayOnTheScreenAtAZoom()
+    {
+        QFETCH(bool, fit);
+        QFETCH(double, asked);
+        QFETCH(QSize, screen);
+        const cli::ZoomChoice zoom =
+            cli::zoomForScreen(cli::Settings::Zoom{fit, asked}, screen.width(), screen.height(), 697, 345);
+        const QSize seen(int(screen.width() / zoom.factor), int(screen.height() / zoom.factor));
+        FormFixture f(seen);
+        TForm1& form = f.create();
+        form.setGeometry(QRect(QPoint(0, 0), seen));
+        form.show();
+        const FormControls& c = form.controls();
+        std::vector<QWidget*> shown{c.title, c.closeButton, c.helpButton, c.mainPanel, c.stopButton};
+        shown.insert(shown.end(), c.songButtons.begin(), c.songButtons.end());
+        shown.insert(shown.end(), c.instrumentButtons.begin(), c.instrumentButtons.end());
+        shown.insert(shown.end(), c.keys.begin(), c.keys.end());
+        for (QWidget* w : shown) {
+            const QRect at(w->mapTo(&form, QPoint(0, 0)), w->size());
+            QVERIFY2(form.rect().contains(at), qPrintable(QString("%1 at %2,%3 %4x%5 is off the %6x%7 window (zoom %8)")
+                                                              .arg(w->objectName()).arg(at.x()).arg(at.y())
+                                                              .arg(at.width()).arg(at.height())
+                                                              .arg(seen.width()).arg(seen.height()).arg(zoom.factor)));
+        }
+        for (QWidget* w : {static_cast<QWidget*>(c.closeButton), static_cast<QWidget*>(c.helpButton)}) {
+            const QPoint centre = w->geometry().center();
+            QVERIFY2(form.childAt(centre) == w, qPrintable(w->objectName() + " is covered by another control"));
         }
     }
 
