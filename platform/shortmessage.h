@@ -7,6 +7,10 @@
 // packed and unpacked again is the same message.
 namespace plat {
 
+// General MIDI's percussion channel (the tenth): it plays drum kits, not
+// pitches.
+inline constexpr int kDrumChannel = 9;
+
 struct ShortMessage {
     // The high nibble of the status byte; the low nibble is the channel.
     enum Kind : std::uint8_t {

@@ -15,8 +15,9 @@ void SynthEngine::SynthDeleter::operator()(fluid_synth_t* s) const { delete_flui
 
 namespace {
 
-constexpr int kDrumChannel = 9;
 constexpr int kDrumBank = 128;
+constexpr int kCcBankMsb = 0;
+constexpr int kCcBankLsb = 32;
 
 // FluidSynth prints its warnings on stderr by default; keep only real errors.
 void quietLog(int level, const char* message, void*)
@@ -55,7 +56,7 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     fluid_settings_setnum(s, "synth.sample-rate", config.sampleRate);
     fluid_settings_setint(s, "synth.dynamic-sample-loading", config.dynamicSampleLoading ? 1 : 0);
     fluid_settings_setint(s, "synth.threadsafe-api", 1);
-    fluid_settings_setint(s, "synth.midi-channels", kMidiChannelCount + kKeepingChannels);
+    fluid_settings_setint(s, "synth.midi-channels", kMidiChannelCount + kKeepingChannels + kPinningChannels);
     // A child may hold many keys while a song's accompaniment still rings.
     fluid_settings_setint(s, "synth.polyphony", 128);
     fluid_settings_setnum(s, "synth.gain", 0.5);
@@ -143,9 +144,56 @@ void SynthEngine::releaseKeptPrograms()
         releaseKeptProgramsLocked();
 }
 
+bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
+{
+    const PinnedProgram wanted{bankMsb, bankLsb, program, channel == kDrumChannel, PinnedProgram::State::Pinned};
+    const auto same = [&wanted](const PinnedProgram& p) {
+        return p.state != PinnedProgram::State::Free && p.bankMsb == wanted.bankMsb && p.bankLsb == wanted.bankLsb
+               && p.program == wanted.program && p.drums == wanted.drums;
+    };
+    std::lock_guard lock(keepMutex_);
+    if (auto found = std::ranges::find_if(pinned_, same); found != pinned_.end()) {
+        found->state = PinnedProgram::State::Pinned;
+        return true;
+    }
+    auto slot = std::ranges::find_if(pinned_, [](const PinnedProgram& p) { return p.state == PinnedProgram::State::Free; });
+    if (slot == pinned_.end())
+        return false;
+    // The same messages on a channel of the same kind resolve the bank and
+    // fall back to another instrument exactly as the song's channel will.
+    fluid_synth_t* synth = synth_.get();
+    const int pin = kMidiChannelCount + kKeepingChannels + static_cast<int>(slot - pinned_.begin());
+    fluid_synth_set_channel_type(synth, pin, wanted.drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    fluid_synth_bank_select(synth, pin, wanted.drums ? kDrumBank : 0);
+    if (bankMsb >= 0)
+        fluid_synth_cc(synth, pin, kCcBankMsb, bankMsb);
+    if (bankLsb >= 0)
+        fluid_synth_cc(synth, pin, kCcBankLsb, bankLsb);
+    fluid_synth_program_change(synth, pin, program);
+    *slot = wanted;
+    return true;
+}
+
+void SynthEngine::unpinPrograms()
+{
+    std::lock_guard lock(keepMutex_);
+    for (PinnedProgram& p : pinned_) {
+        if (p.state == PinnedProgram::State::Pinned)
+            p.state = PinnedProgram::State::Unpinned;
+    }
+}
+
 void SynthEngine::releaseKeptProgramsLocked()
 {
     bool released = false;
+    for (int i = 0; i < kPinningChannels; ++i) {
+        PinnedProgram& p = pinned_[static_cast<std::size_t>(i)];
+        if (p.state != PinnedProgram::State::Unpinned)
+            continue;
+        fluid_synth_unset_program(synth_.get(), kMidiChannelCount + kKeepingChannels + i);
+        p.state = PinnedProgram::State::Free;
+        released = true;
+    }
     for (int i = 0; i < kKeepingChannels; ++i) {
         if (!kept_[static_cast<std::size_t>(i)].kept)
             continue;

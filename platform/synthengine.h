@@ -52,6 +52,15 @@ public:
     // sounds; does nothing if another thread is selecting an instrument.
     // Meant for the moment the output falls silent.
     void releaseKeptPrograms();
+    // Loads an instrument a song selects later on `channel`, as the song's
+    // own bank select and program change there would choose it (-1: the
+    // channel's default bank), so that the program change finds its samples
+    // in memory. Slow for a new instrument; never from the audio thread.
+    // False when no more instruments can be held.
+    bool pinProgram(int channel, int bankMsb, int bankLsb, int program);
+    // The instruments pinned for a song are let go with the kept ones, once
+    // nothing sounds.
+    void unpinPrograms();
     // Silences every channel at once (sound off, not a release phase).
     void allSoundsOff();
 
@@ -103,6 +112,17 @@ private:
         int program = 0;
         bool kept = false;
     };
+    // A song's instruments are selected on channels of their own too, after
+    // the keeping ones, for as long as the song may play them.
+    static constexpr int kPinningChannels = 112;  // FluidSynth takes 256 channels at most
+    struct PinnedProgram {
+        int bankMsb = -1;
+        int bankLsb = -1;
+        int program = 0;
+        bool drums = false;
+        enum class State { Free, Pinned, Unpinned } state = State::Free;
+    };
+    std::array<PinnedProgram, kPinningChannels> pinned_{};  // guarded by keepMutex_
     std::mutex keepMutex_;
     std::array<KeptProgram, kKeepingChannels> kept_{};  // guarded by keepMutex_
     int nextKeeping_ = 0;                               // guarded by keepMutex_

@@ -2,6 +2,14 @@
 
 #include "platform/media/mediacommand.h"
 
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSongs, "zvonkushka.songs")
+
+}  // namespace
+
 namespace songs {
 
 std::string SongFileName(int tag)
@@ -13,7 +21,10 @@ std::string SongFileName(int tag)
 
 void MediaSongs::play(const std::string& song)
 {
-    media_.mciSendString(("play " + song).c_str(), nullptr, 0, 0);
+    // A song that cannot be played stays silent; why goes to the log, so a
+    // teacher's file that is refused can be told from one that is quiet.
+    if (const plat::Status played = media_.send(("play " + song).c_str()); !played)
+        qCWarning(lcSongs, "song %s not played: %s", song.c_str(), played.error().detail.c_str());
 }
 
 void MediaSongs::stop(const std::string& song)

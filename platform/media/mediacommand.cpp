@@ -13,7 +13,6 @@
 namespace plat {
 
 struct MediaSystem::Prepared {
-    std::vector<std::uint8_t> file;
     SongPlan plan;
 };
 
@@ -35,12 +34,17 @@ MMResult MediaSystem::mciSendString(const char* command, char* returnString, std
 {
     if (returnString && returnLength > 0)
         returnString[0] = '\0';
+    return send(command).code();
+}
+
+Status MediaSystem::send(const char* command)
+{
     const Result<MediaCommand> parsed = parseMediaCommand(command);
     if (!parsed)
-        return parsed.code();
+        return parsed.error();
     std::lock_guard lock(commandMutex_);
     const MediaCommand& c = parsed.value();
-    return (c.verb == MediaCommand::Verb::Play ? play(c.name) : stop(c.name)).code();
+    return c.verb == MediaCommand::Verb::Play ? play(c.name) : stop(c.name);
 }
 
 Status MediaSystem::play(const std::string& name)
@@ -57,7 +61,7 @@ Status MediaSystem::play(const std::string& name)
     // the SoundFont still loads waits for it rather than be held as notes.
     if (Status opened = synth_.openAndWait(); !opened)
         return opened;
-    auto song = std::make_shared<Prepared>(Prepared{std::move(file).value(), plan.value()});
+    auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value()});
 
     std::uint64_t ticket = 0;
     {
@@ -102,14 +106,20 @@ Status MediaSystem::stop(const std::string& name)
 
 void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
 {
-    if (!player_->prepareChannels(song.plan, [this, ticket] { return currentTicket(ticket); }))
+    if (!player_->prepareChannels(song.plan, [this, ticket] { return currentTicket(ticket); })) {
+        player_->unpin();
         return;
+    }
     std::lock_guard lock(stateMutex_);
-    if (ticket != ticket_)
+    if (ticket != ticket_) {
+        player_->unpin();
         return;
+    }
     pending_ = false;
-    if (!player_->start(song.file, song.plan))
+    if (!player_->start(song.plan)) {
+        player_->unpin();
         name_.clear();
+    }
 }
 
 bool MediaSystem::currentTicket(std::uint64_t ticket) const

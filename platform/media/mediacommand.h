@@ -35,6 +35,9 @@ public:
     // an empty string; callbackWindow is not used (there is no notify).
     MMResult mciSendString(const char* command, char* returnString, std::uint32_t returnLength,
                            std::uintptr_t callbackWindow);
+    // The same command, with the reason of a refusal (what in a file could
+    // not be read, for instance) for the log.
+    Status send(const char* command);
 
     // A song asked for starts once its instruments are loaded, off the
     // caller's thread. Returns when the last one asked for has started (or was

@@ -17,7 +17,6 @@ constexpr int kCcResetControllers = 121;
 constexpr int kCcAllNotesOff = 123;
 constexpr int kCcFirstModeMessage = 124;  // omni off, omni on, mono on, poly on
 constexpr int kCcLastModeMessage = 127;
-constexpr int kDrumChannel = 9;
 
 struct PlayerDeleter {
     void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
@@ -169,11 +168,19 @@ void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
     if (setup.bankLsb >= 0)
         fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
     engine_.changeProgram(channel, setup.program >= 0 ? setup.program : 0);
+    for (const ProgramChoice& choice : setup.instruments)
+        (void)engine_.pinProgram(channel, choice.bankMsb, choice.bankLsb, choice.program);
 }
 
-bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
+void SongPlayer::unpin()
 {
-    stop();
+    engine_.unpinPrograms();
+}
+
+bool SongPlayer::start(const SongPlan& plan)
+{
+    // The instruments just loaded for this song stay.
+    endSong();
     {
         auto lock = engine_.renderLock();
         // Declared after the lock: a player that fails half-way is deleted
@@ -193,7 +200,7 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
             return false;
         fluid_player_set_playback_callback(p, &Song::forward, song.get());
         fluid_player_set_tick_callback(p, &Song::onTick, song.get());
-        if (fluid_player_add_mem(p, file.data(), file.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK)
+        if (fluid_player_add_mem(p, plan.playable.data(), plan.playable.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK)
             return false;
         currentSongId_.store(song->id, std::memory_order_release);
         song_ = std::move(song);
@@ -205,6 +212,12 @@ bool SongPlayer::start(std::span<const std::uint8_t> file, const SongPlan& plan)
 }
 
 void SongPlayer::stop()
+{
+    endSong();
+    unpin();
+}
+
+void SongPlayer::endSong()
 {
     std::unique_ptr<Song> old;
     {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 namespace plat {
 
@@ -30,9 +29,11 @@ public:
     SongPlayer& operator=(const SongPlayer&) = delete;
 
     // Sets the song's channels to where the song expects them at its first
-    // notes. Selecting an instrument loads its samples, so this is slow (tens
-    // of milliseconds for a new instrument) and runs outside the render lock;
-    // it asks shouldGoOn between channels to give up early.
+    // notes and loads every other instrument the song selects later.
+    // Selecting an instrument loads its samples, so this is slow (tens of
+    // milliseconds for a new instrument) and runs outside the render lock;
+    // it asks shouldGoOn between channels to give up early. Instruments
+    // loaded for a song that then does not start are let go by unpin().
     template <typename Continue>
     bool prepareChannels(const SongPlan& plan, Continue shouldGoOn)
     {
@@ -44,11 +45,14 @@ public:
         return true;
     }
 
+    void unpin();
+
     // Starts a file already checked by scanSong. The song sounds from the next
     // rendered block on. False if the synthesizer could not make a player.
-    bool start(std::span<const std::uint8_t> file, const SongPlan& plan);
+    bool start(const SongPlan& plan);
     // Ends the current song and silences everything it was sounding; a song
-    // that already ended is only forgotten.
+    // that already ended is only forgotten. Its instruments are let go once
+    // nothing sounds.
     void stop();
     bool playing() const;
 
@@ -56,6 +60,7 @@ private:
     struct Song;
 
     void prepareChannel(int channel, const ChannelSetup& setup);
+    void endSong();
     // The render lock must be held.
     bool playingLocked() const;
 

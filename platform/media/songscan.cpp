@@ -1,6 +1,7 @@
 #include "platform/media/songscan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -89,6 +90,25 @@ private:
     std::size_t pos_ = 0;
 };
 
+void appendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    std::uint8_t groups[4];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && n < 4);
+    while (n > 1)
+        out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+void appendBe32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 class SongScanner {
 public:
     void scanHeader(Reader& file)
@@ -111,6 +131,11 @@ public:
             throw Failure{"SMPTE time division is not supported by the player"};
         if (division == 0)
             throw Failure{"zero ticks per quarter note"};
+        const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
+                                       static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
+                                       static_cast<std::uint8_t>(tracks_ >> 8), static_cast<std::uint8_t>(tracks_),
+                                       static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+        playable_.assign(std::begin(header), std::end(header));
     }
 
     void scanChunks(Reader& file)
@@ -138,6 +163,7 @@ public:
     {
         SongPlan plan;
         plan.endTick = endTick_;
+        plan.playable = std::move(playable_);
         for (int ch = 0; ch < kMidiChannels; ++ch) {
             ChannelSetup& setup = plan.channels[ch];
             setup.used = used_[ch];
@@ -147,15 +173,37 @@ public:
             auto& events = programs_[ch];
             std::stable_sort(events.begin(), events.end(),
                              [](const ProgramEvent& a, const ProgramEvent& b) { return a.at < b.at; });
+            // The bank select and program in effect as the song goes on; the
+            // state at the first note is what the channel starts with.
+            ProgramChoice current;
+            int program = -1;
+            bool started = false;
+            const auto choose = [&setup](const ProgramChoice& choice) {
+                if (std::find(setup.instruments.begin(), setup.instruments.end(), choice) == setup.instruments.end())
+                    setup.instruments.push_back(choice);
+            };
+            const auto start = [&] {
+                started = true;
+                setup.bankMsb = current.bankMsb;
+                setup.bankLsb = current.bankLsb;
+                setup.program = program;
+                choose({current.bankMsb, current.bankLsb, std::max(program, 0)});
+            };
             for (const ProgramEvent& e : events) {
-                if (*firstNote_[ch] < e.at)
-                    break;
+                if (!started && *firstNote_[ch] < e.at)
+                    start();
                 switch (e.kind) {
-                case ProgramEvent::Kind::BankMsb: setup.bankMsb = e.value; break;
-                case ProgramEvent::Kind::BankLsb: setup.bankLsb = e.value; break;
-                case ProgramEvent::Kind::Program: setup.program = e.value; break;
+                case ProgramEvent::Kind::BankMsb: current.bankMsb = e.value; break;
+                case ProgramEvent::Kind::BankLsb: current.bankLsb = e.value; break;
+                case ProgramEvent::Kind::Program:
+                    program = current.program = e.value;
+                    if (started)
+                        choose(current);
+                    break;
                 }
             }
+            if (!started)
+                start();
         }
         return plan;
     }
@@ -164,13 +212,19 @@ private:
     void scanTrack(std::span<const std::uint8_t> body, unsigned track)
     {
         Reader in(body, "a track");
+        std::vector<std::uint8_t> out;
+        out.reserve(body.size() + body.size() / 2);
         std::int64_t tick = 0;
-        int running = -1;  // cleared by meta and system exclusive events
+        // Meta and system exclusive events leave it as it was: files written
+        // by common sequencers rely on that, and common readers accept it.
+        int running = -1;
         for (std::size_t index = 0; !in.atEnd(); ++index) {
-            tick += in.varLen();
+            const std::uint32_t delta = in.varLen();
+            tick += delta;
             if (tick > kMaxTick)
                 throw Failure{"the song is absurdly long"};
             endTick_ = std::max(endTick_, tick);
+            appendVarLen(out, delta);
             std::uint8_t status = in.byte();
             bool haveFirstData = false;
             std::uint8_t first = 0;
@@ -188,28 +242,41 @@ private:
                 const bool twoBytes = type != 0xC0 && type != 0xD0;
                 const std::uint8_t d2 = twoBytes ? in.dataByte() : 0;
                 channelEvent(status & 0x0F, type, d1, d2, Position{tick, track, index});
+                out.push_back(status);
+                out.push_back(d1);
+                if (twoBytes)
+                    out.push_back(d2);
             } else if (status == 0xF0) {
-                running = -1;
-                in.take(in.varLen());
+                const std::uint32_t length = in.varLen();
+                const auto data = in.take(length);
+                out.push_back(status);
+                appendVarLen(out, length);
+                out.insert(out.end(), data.begin(), data.end());
             } else if (status == 0xFF) {
-                running = -1;
-                if (metaEvent(in))
-                    return;  // the player ignores whatever follows the end of track
+                const std::uint8_t type = in.dataByte();
+                const std::uint32_t length = in.varLen();
+                const auto data = in.take(length);
+                out.push_back(status);
+                out.push_back(type);
+                appendVarLen(out, length);
+                out.insert(out.end(), data.begin(), data.end());
+                if (metaEvent(type, data))
+                    break;  // the player ignores whatever follows the end of track
             } else {
                 throw Failure{"a system message the player cannot read"};
             }
         }
+        playable_.insert(playable_.end(), {'M', 'T', 'r', 'k'});
+        appendBe32(playable_, static_cast<std::uint32_t>(out.size()));
+        playable_.insert(playable_.end(), out.begin(), out.end());
     }
 
     // True at the end of the track.
-    static bool metaEvent(Reader& in)
+    static bool metaEvent(std::uint8_t type, std::span<const std::uint8_t> data)
     {
-        const std::uint8_t type = in.dataByte();
-        const std::uint32_t length = in.varLen();
-        const auto data = in.take(length);
         // The lengths the player insists on; a wrong one makes it fail.
-        const auto expect = [&](std::uint32_t wanted) {
-            if (length != wanted)
+        const auto expect = [&](std::size_t wanted) {
+            if (data.size() != wanted)
                 throw Failure{"a meta event of the wrong length"};
         };
         switch (type) {
@@ -246,6 +313,7 @@ private:
     std::array<bool, kMidiChannels> used_{};
     std::array<std::optional<Position>, kMidiChannels> firstNote_{};
     std::array<std::vector<ProgramEvent>, kMidiChannels> programs_{};
+    std::vector<std::uint8_t> playable_;
 };
 
 }  // namespace

@@ -27,6 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (channel.program > 127 || channel.bankMsb > 127 || channel.bankLsb > 127)
             std::abort();
+        // Every channel that plays has at least the instrument it starts with.
+        if (channel.sounds == channel.instruments.empty())
+            std::abort();
+        for (const plat::ProgramChoice& choice : channel.instruments) {
+            if (choice.program < 0 || choice.program > 127 || choice.bankMsb > 127 || choice.bankLsb > 127)
+                std::abort();
+        }
     }
+    // The copy handed to the player reads as the same song.
+    const plat::Result<plat::SongPlan> again = plat::scanSong(plan.playable);
+    if (!again || again.value().endTick != plan.endTick || again.value().playable != plan.playable)
+        std::abort();
     return 0;
 }

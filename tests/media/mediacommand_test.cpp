@@ -36,6 +36,20 @@ int programOf(const MediaRig& rig, int channel, int* bank = nullptr)
     return p;
 }
 
+// Every instrument selected on any of the synthesizer's channels, as
+// bank * 128 + program: with samples loaded on selection, exactly those
+// whose samples are in memory.
+std::set<int> selectedInstruments(const MediaRig& rig)
+{
+    std::set<int> out;
+    fluid_synth_t* synth = rig.engine().raw();
+    for (int ch = 0; ch < fluid_synth_count_midi_channels(synth); ++ch) {
+        if (fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, ch))
+            out.insert(fluid_preset_get_banknum(preset) * 128 + fluid_preset_get_num(preset));
+    }
+    return out;
+}
+
 void keyboard(MediaRig& rig, std::uint32_t msg)
 {
     rig.engine().send(plat::ShortMessage::unpack(msg));
@@ -67,6 +81,9 @@ private slots:
     void noteEventsFollowTheSong();
     void noNoteEventsAfterStopOrFromTheSongBefore();
     void songInstrumentsAreSelectedBeforeItStarts();
+    void laterInstrumentsAreLoadedBeforeTheSongStarts();
+    void runningStatusAfterAMetaEventPlays_data();
+    void runningStatusAfterAMetaEventPlays();
     void stopLeavesTheSongChannelsReadyForTheKeyboard();
     void songCannotResetTheKeyboardChannel();
     void playStartsTheEngine();
@@ -518,6 +535,78 @@ void MediaCommandTest::songInstrumentsAreSelectedBeforeItStarts()
     QCOMPARE(programOf(rig, kKeyboardChannel), kChurchOrgan);
     rig.render(0.5);
     QCOMPARE(programOf(rig, 6), 40);
+    QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
+}
+
+void MediaCommandTest::laterInstrumentsAreLoadedBeforeTheSongStarts()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.synth().open().ok());
+    const std::set<int> before = selectedInstruments(rig);
+    constexpr int kCello = 42, kTrumpet = 56, kBrushKit = 128 * 128 + 40;
+    QVERIFY(!before.contains(kCello) && !before.contains(kTrumpet) && !before.contains(kBrushKit));
+
+    Track t;
+    t.program(0, 2, kFlute).noteOn(0, 2, 60).noteOff(100, 2, 60);
+    t.program(smf::seconds(1.0), 2, kCello).noteOn(0, 2, 48).noteOff(100, 2, 48);
+    t.program(smf::seconds(1.0), 2, kTrumpet).noteOn(0, 2, 60).noteOff(100, 2, 60);
+    t.noteOn(0, 9, 36).program(10, 9, 40).noteOn(0, 9, 38).noteOff(100, 9, 38).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    // Nothing rendered yet, the channel holds the song's first instrument,
+    // and the later ones are in memory already.
+    QCOMPARE(programOf(rig, 2), kFlute);
+    const std::set<int> loaded = selectedInstruments(rig);
+    for (int instrument : {kFlute, kCello, kTrumpet, kBrushKit, 128 * 128})
+        QVERIFY2(loaded.contains(instrument), qPrintable(QString::number(instrument)));
+
+    rig.render(2.5);
+    QCOMPARE(programOf(rig, 2), kTrumpet);
+    // Over and silent, the song's instruments are let go again but for the
+    // ones its channels still hold.
+    const plat::MMResult stopped = rig.send("stop 1.mid");
+    QVERIFY(stopped == plat::MM_OK || stopped == plat::MM_MEDIA_NOT_PLAYING);
+    rig.render(1.0);
+    rig.engine().releaseKeptPrograms();
+    const std::set<int> after = selectedInstruments(rig);
+    QVERIFY(!after.contains(kCello));
+    QVERIFY(!after.contains(kFlute));
+}
+
+void MediaCommandTest::runningStatusAfterAMetaEventPlays_data()
+{
+    QTest::addColumn<QByteArray>("between");
+    QTest::newRow("text event") << QByteArray("\xFF\x01\x05hello", 8);
+    QTest::newRow("marker") << QByteArray("\xFF\x06\x01x", 4);
+    QTest::newRow("system exclusive") << QByteArray("\xF0\x02\x7E\xF7", 4);
+}
+
+// Files from a well-known sequencer leave the status byte out after a meta
+// event; the notes behind it sound.
+void MediaCommandTest::runningStatusAfterAMetaEventPlays()
+{
+    QFETCH(QByteArray, between);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    Track t;
+    t.program(0, 0, kFlute).noteOn(0, 0, 60).verbatim({0});
+    for (char c : between)
+        t.verbatim({static_cast<std::uint8_t>(c)});
+    // Note 60 ends and 69 starts, both without a status byte.
+    t.raw(smf::seconds(0.3), {60, 0}).verbatim({0});
+    for (char c : between)
+        t.verbatim({static_cast<std::uint8_t>(c)});
+    t.raw(0, {69, 100}).noteOff(smf::seconds(2.0), 0, 69).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    QVERIFY(rig.media().songPlaying());
+    rig.render(0.6);
+    const auto sound = rig.render(0.5);
+    QVERIFY2(levelDb(sound) > -40.0, qPrintable(QString::number(levelDb(sound))));
+    QCOMPARE(std::lround(heardNote(sound, rig.sampleRate())), 69L);
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_OK});
 }
 

@@ -51,6 +51,8 @@ private slots:
     void plansTheInstrumentInEffectAtTheFirstNote();
     void channelsWithoutProgramStartFromDefaults();
     void endTickIsTheLastEventOfAnyTrack();
+    void listsEveryInstrumentOfEachChannel();
+    void playableCopyWritesEveryStatusByteOut();
     void readsRegularFilesOnly_data();
     void readsRegularFilesOnly();
 };
@@ -142,7 +144,11 @@ void SongScanTest::acceptsOrRefuses_data()
     const auto oneTrack = [](Track t) { return toQt(smf::file({t})); };
     QTest::newRow("data without status") << oneTrack(Track().raw(0, {60, 100}).end()) << false;
     QTest::newRow("running status after meta")
-        << oneTrack(Track().noteOn(0, 0, 60).tempo(0, 500000).raw(0, {60, 0}).end()) << false;
+        << oneTrack(Track().noteOn(0, 0, 60).tempo(0, 500000).raw(0, {60, 0}).end()) << true;
+    QTest::newRow("running status after system exclusive")
+        << oneTrack(Track().noteOn(0, 0, 60).sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}).raw(0, {60, 0}).end()) << true;
+    QTest::newRow("data after only a meta event")
+        << oneTrack(Track().meta(0, 0x01, {'a'}).raw(0, {60, 100}).end()) << false;
     QTest::newRow("status byte as data") << oneTrack(Track().raw(0, {0x90, 0x90, 100}).end()) << false;
     QTest::newRow("escape sysex") << oneTrack(Track().raw(0, {0xF7, 1, 0xF8}).end()) << false;
     QTest::newRow("system realtime") << oneTrack(Track().raw(0, {0xF8}).end()) << false;
@@ -238,6 +244,56 @@ void SongScanTest::endTickIsTheLastEventOfAnyTrack()
     QVERIFY(scanned.ok());
     const plat::SongPlan& plan = scanned.value();
     QCOMPARE(plan.endTick, std::int64_t{500});
+}
+
+void SongScanTest::listsEveryInstrumentOfEachChannel()
+{
+    using Choice = plat::ProgramChoice;
+    Track a, b;
+    // Channel 0: starts on program 5, changes to 70, back to 5, then to
+    // bank 8 program 70 (another instrument than plain 70).
+    a.program(0, 0, 5).noteOn(0, 0, 60).noteOff(100, 0, 60).program(0, 0, 70).noteOn(0, 0, 60);
+    a.program(100, 0, 5).control(0, 0, 0, 8).program(0, 0, 70).noteOff(10, 0, 60).end();
+    // Channel 3: plays program 0 of the default bank before its first change;
+    // a bank select alone selects nothing.
+    b.noteOn(0, 3, 60).control(10, 3, 32, 2).program(10, 3, 30).noteOff(10, 3, 60).end();
+    // Channel 5: changes programs but plays no note.
+    b.program(0, 5, 20).program(0, 5, 21);
+    // Channel 9: drum kits, the later one set in another track at a later tick.
+    Track c;
+    c.program(0, 9, 16).noteOn(0, 9, 36).noteOff(10, 9, 36).end();
+    Track d;
+    d.program(500, 9, 25).end();
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({a, b.end(), c, d}));
+    QVERIFY(scanned.ok());
+    const plat::SongPlan& plan = scanned.value();
+    QCOMPARE(plan.channels[0].instruments, (std::vector<Choice>{{-1, -1, 5}, {-1, -1, 70}, {8, -1, 70}}));
+    QCOMPARE(plan.channels[3].instruments, (std::vector<Choice>{{-1, -1, 0}, {-1, 2, 30}}));
+    QVERIFY(plan.channels[5].instruments.empty());
+    QCOMPARE(plan.channels[9].instruments, (std::vector<Choice>{{-1, -1, 16}, {-1, -1, 25}}));
+    for (int ch : {1, 2, 4, 6, 7, 8, 10, 11, 12, 13, 14, 15})
+        QVERIFY(plan.channels[ch].instruments.empty());
+}
+
+void SongScanTest::playableCopyWritesEveryStatusByteOut()
+{
+    Track t;
+    t.noteOn(0, 0, 60).meta(0, 0x01, {'h', 'i'}).raw(10, {60, 0}).sysex(0, {0x7E, 0xF7}).raw(0, {62, 90});
+    t.raw(5, {62, 0}).end().raw(0, {0xF4, 1});
+    const Bytes original = smf::file({t}, 0, 96);
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(original);
+    QVERIFY2(scanned.ok(), scanned ? "" : scanned.error().detail.c_str());
+
+    Track expected;
+    expected.noteOn(0, 0, 60).meta(0, 0x01, {'h', 'i'}).raw(10, {0x90, 60, 0}).sysex(0, {0x7E, 0xF7});
+    expected.raw(0, {0x90, 62, 90}).raw(5, {0x90, 62, 0}).end();
+    QCOMPARE(toQt(scanned.value().playable), toQt(smf::file({expected}, 0, 96)));
+
+    // The copy reads the same.
+    const plat::Result<plat::SongPlan> again = plat::scanSong(scanned.value().playable);
+    QVERIFY(again.ok());
+    QCOMPARE(toQt(again.value().playable), toQt(scanned.value().playable));
+    QCOMPARE(again.value().endTick, scanned.value().endTick);
 }
 
 void SongScanTest::readsRegularFilesOnly_data()

@@ -145,7 +145,7 @@ private slots:
         {
             plat::SongPlayer player(*engine);
             QVERIFY(player.prepareChannels(plan.value(), [] { return true; }));
-            QVERIFY(player.start(file, plan.value()));
+            QVERIFY(player.start(plan.value()));
             render(*engine, 0.06 * kChanges + 0.5);
             QVERIFY(!player.playing());
             player.stop();
