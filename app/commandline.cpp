@@ -106,6 +106,11 @@ constexpr Option kOptions[] = {
              return {QT_TRANSLATE_NOOP("CommandLine", "--songs takes listen, follow or magic, not %1"), {quoted(mode)}};
          return {};
      }},
+    {"verbose", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "write the log's debug lines too, not only faults"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.settings.verbose = true;
+         return {};
+     }},
     {"help", 'h', "", QT_TRANSLATE_NOOP("CommandLine", "show this help and exit"),
      [](Outcome& o, std::string_view) -> Message {
          o.action = Action::ShowHelp;

@@ -64,6 +64,8 @@ struct Settings {
     std::optional<Zoom> zoom;
     // --songs: what a song button does.
     SongMode songMode = SongMode::Listen;
+    // --verbose: the log's debug lines too.
+    bool verbose = false;
 };
 
 // The zoom steps --zoom takes and fit chooses from.

@@ -3,6 +3,7 @@
 #include "app/firstpicture.h"
 #include "art/art.h"
 #include "app/soundnotice.h"
+#include "logging/log.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
@@ -16,8 +17,8 @@
 #include "translations/translation.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 
@@ -29,8 +30,6 @@
 #include <optional>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDesktop, "zvonkushka.desktop")
 
 constexpr int kFirstIconSide = 64;
 constexpr std::chrono::milliseconds kFullIconDelay{1000};
@@ -99,13 +98,39 @@ void applyZoom(const cli::Settings::Zoom& zoom, const std::optional<plat::Screen
     const cli::ZoomChoice choice = cli::zoomForScreen(zoom, screen ? screen->width : 0, screen ? screen->height : 0,
                                                       panel->width, panel->height);
     if (choice.reduced) {
-        qCWarning(lcDesktop, "--zoom %g does not fit the %d x %d screen: drawing at %g, as --zoom fit would",
-                  zoom.factor, screen->width, screen->height, choice.factor);
+        qCWarning(lcDesktop).noquote()
+            << QCoreApplication::translate("Log", "--zoom %1 does not fit the %2 x %3 screen: drawing at %4, "
+                                                  "as --zoom fit would")
+                   .arg(zoom.factor)
+                   .arg(screen->width)
+                   .arg(screen->height)
+                   .arg(choice.factor);
     }
     // The zoom is the whole factor: the desktop's own scaling does not come on top.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qputenv("QT_SCALE_FACTOR", QByteArray::number(choice.factor));
+}
+
+// The one line written while all is well: which program, where its data
+// is read from, and where its sound goes.
+void logStart(const i18n::Translation& translation)
+{
+    const QString version = QString::fromStdString(cli::versionText());
+    const QString server = qEnvironmentVariable("PULSE_SERVER");
+    if (server.isEmpty()) {
+        qCInfo(lcProgram).noquote()
+            << translation
+                   .text("Log", QT_TRANSLATE_NOOP("Log", "%1 started; data folder %2; sound: the session's sound "
+                                                         "server, or the sound card \"default\" without one"))
+                   .arg(version, QDir::currentPath());
+    } else {
+        qCInfo(lcProgram).noquote()
+            << translation
+                   .text("Log", QT_TRANSLATE_NOOP("Log", "%1 started; data folder %2; sound: the sound server %3, "
+                                                         "or the sound card \"default\" without one"))
+                   .arg(version, QDir::currentPath(), server);
+    }
 }
 
 void printError(const QString& text)
@@ -147,6 +172,10 @@ int main(int argc, char** argv)
         argv[argc++] = argv[kept];
     argv[argc] = nullptr;
 
+    // From here on faults go to the log; the program's own texts are in the
+    // user's language there too.
+    applog::Logging logging(translation, command.settings.verbose);
+
     if (!command.displayChosen && !haveDisplay()) {
         printError(translation.text("CommandLine",
                                     QT_TRANSLATE_NOOP("CommandLine",
@@ -175,6 +204,7 @@ int main(int argc, char** argv)
     // watcher that shows the desktop's bars again should the program die
     // without doing so.
     plat::BarWatcher barWatcher = plat::BarWatcher::start();
+    logStart(translation);
 
     if (command.settings.zoom)
         applyZoom(*command.settings.zoom, x11Screen);

@@ -1,12 +1,14 @@
 #include "platform/builtinsynth.h"
 
 #include "platform/backoff.h"
+#include "platform/log.h"
 #include "platform/soundserver.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -79,6 +81,10 @@ void BuiltinSynth::startInBackground()
 
 void BuiltinSynth::startEnded(const Status& outcome)
 {
+    if (!outcome) {
+        log::warning(log::Area::Sound, PLAT_LOG_TEXT("Log", "the synthesizer cannot start: %1"),
+                     {outcome.error().detail});
+    }
     {
         std::lock_guard lock(heldMutex_);
         starting_ = false;
@@ -278,6 +284,13 @@ void BuiltinSynth::supervise()
     bool clockRunning = false;
     Clock::time_point clockAt = startedAt_;
     std::vector<float> scratch(2 * kSilentClockChunkFrames);
+    // What the log was last told, so that each change is one line.
+    bool serverWasUp = false;
+    bool serverEverUp = false;
+    bool cardInUse = false;
+    bool cardWasUsed = false;  // since the server was last seen
+    bool cardFailureTold = false;
+    long long bufferTold = options_.latencyUsec;
 
     std::unique_lock lock(superMutex_);
     while (!stopping_) {
@@ -311,7 +324,65 @@ void BuiltinSynth::supervise()
                 lastBusy = now;
             } else {
                 cardTryAt = now + cardBackoff.next();
+                if (!cardFailureTold) {
+                    cardFailureTold = true;
+                    log::warning(log::Area::Sound,
+                                 serverExpected_
+                                     ? PLAT_LOG_TEXT("Log", "no sound server answers and the sound card cannot be "
+                                                            "opened: no sound until one of them can be used")
+                                     : PLAT_LOG_TEXT("Log", "the sound card cannot be opened: no sound until it "
+                                                            "can be used"));
+                }
             }
+        }
+        // The log hears of each change of device once, from here rather
+        // than from the stream's thread, which renders the sound.
+        if (serverUp != serverWasUp) {
+            if (serverUp && serverEverUp) {
+                log::info(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound server is back (%1); the sound "
+                                                                 "plays there again"),
+                          {server_->describe()});
+            } else if (serverUp && (cardWasUsed || cardFailureTold)) {
+                log::info(log::Area::Sound,
+                          PLAT_LOG_TEXT("Log", "the sound server answered late (%1); the sound plays there now"),
+                          {server_->describe()});
+            } else if (serverUp) {
+                log::debug(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound plays on %1"), {server_->describe()});
+            } else {
+                log::warning(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound server is lost; waiting for it to "
+                                                                    "come back"));
+            }
+            serverWasUp = serverUp;
+            serverEverUp = serverEverUp || serverUp;
+            cardWasUsed = false;
+            cardFailureTold = false;
+        }
+        // While no server answers, the card is taken and let go with each
+        // spell of sound; the log hears of the first time only.
+        if (static_cast<bool>(card_) != cardInUse) {
+            cardInUse = static_cast<bool>(card_);
+            if (cardInUse && serverExpected_ && !cardWasUsed) {
+                log::warning(log::Area::Sound, PLAT_LOG_TEXT("Log", "no sound server answers; the sound plays on "
+                                                                    "the sound card directly while it sounds"));
+            } else if (cardInUse) {
+                log::debug(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound plays on %1"), {card_->describe()});
+            } else {
+                log::debug(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound card is let go"));
+            }
+            cardWasUsed = cardWasUsed || cardInUse;
+        }
+        if (server_) {
+            const long long buffer = server_->bufferUsec();
+            if (buffer > bufferTold) {
+                log::warning(log::Area::Sound,
+                             PLAT_LOG_TEXT("Log", "the sound output's buffer is raised to %1 ms: the sound server ran "
+                                                  "out of sound %2 times"),
+                             {std::to_string(buffer / 1000), std::to_string(server_->underruns())});
+            } else if (buffer < bufferTold) {
+                log::debug(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound output's buffer is back down to %1 ms"),
+                           {std::to_string(buffer / 1000)});
+            }
+            bufferTold = buffer;
         }
 
         // The stream paused for silence: instruments kept for notes that rang

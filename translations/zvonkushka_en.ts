@@ -159,6 +159,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</source>
         <translation>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</translation>
     </message>
+    <message>
+        <source>write the log&apos;s debug lines too, not only faults</source>
+        <translation>write the log&apos;s debug lines too, not only faults</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -181,6 +185,93 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message>
+        <source>--zoom %1 does not fit the %2 x %3 screen: drawing at %4, as --zoom fit would</source>
+        <translation>--zoom %1 does not fit the %2 x %3 screen: drawing at %4, as --zoom fit would</translation>
+    </message>
+    <message>
+        <source>%1 started; data folder %2; sound: the session&apos;s sound server, or the sound card &quot;default&quot; without one</source>
+        <translation>%1 started; data folder %2; sound: the session&apos;s sound server, or the sound card &quot;default&quot; without one</translation>
+    </message>
+    <message>
+        <source>%1 started; data folder %2; sound: the sound server %3, or the sound card &quot;default&quot; without one</source>
+        <translation>%1 started; data folder %2; sound: the sound server %3, or the sound card &quot;default&quot; without one</translation>
+    </message>
+    <message>
+        <source>the synthesizer cannot start: %1</source>
+        <translation>the synthesizer cannot start: %1</translation>
+    </message>
+    <message>
+        <source>no sound server answers and the sound card cannot be opened: no sound until one of them can be used</source>
+        <translation>no sound server answers and the sound card cannot be opened: no sound until one of them can be used</translation>
+    </message>
+    <message>
+        <source>the sound card cannot be opened: no sound until it can be used</source>
+        <translation>the sound card cannot be opened: no sound until it can be used</translation>
+    </message>
+    <message>
+        <source>the sound plays on %1</source>
+        <translation>the sound plays on %1</translation>
+    </message>
+    <message>
+        <source>the sound server is lost; waiting for it to come back</source>
+        <translation>the sound server is lost; waiting for it to come back</translation>
+    </message>
+    <message>
+        <source>no sound server answers; the sound plays on the sound card directly while it sounds</source>
+        <translation>no sound server answers; the sound plays on the sound card directly while it sounds</translation>
+    </message>
+    <message>
+        <source>the sound card is let go</source>
+        <translation>the sound card is let go</translation>
+    </message>
+    <message>
+        <source>the sound output&apos;s buffer is raised to %1 ms: the sound server ran out of sound %2 times</source>
+        <translation>the sound output&apos;s buffer is raised to %1 ms: the sound server ran out of sound %2 times</translation>
+    </message>
+    <message>
+        <source>the sound output&apos;s buffer is back down to %1 ms</source>
+        <translation>the sound output&apos;s buffer is back down to %1 ms</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: there is no such file</source>
+        <translation>the song %1 cannot be played: there is no such file</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is not a file name in the data folder</source>
+        <translation>the song %1 cannot be played: it is not a file name in the data folder</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it cannot be read (not a regular file, no permission, or a read error)</source>
+        <translation>the song %1 cannot be played: it cannot be read (not a regular file, no permission, or a read error)</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is larger than %2 KiB</source>
+        <translation>the song %1 cannot be played: it is larger than %2 KiB</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is not a standard MIDI file, or a damaged one (%2)</source>
+        <translation>the song %1 cannot be played: it is not a standard MIDI file, or a damaged one (%2)</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: the synthesizer could not make a player for it</source>
+        <translation>the song %1 cannot be played: the synthesizer could not make a player for it</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: the synthesizer has not started</source>
+        <translation>the song %1 cannot be played: the synthesizer has not started</translation>
+    </message>
+    <message>
+        <source>the sound server is back (%1); the sound plays there again</source>
+        <translation>the sound server is back (%1); the sound plays there again</translation>
+    </message>
+    <message>
+        <source>the sound server answered late (%1); the sound plays there now</source>
+        <translation>the sound server answered late (%1); the sound plays there now</translation>
     </message>
 </context>
 <context>

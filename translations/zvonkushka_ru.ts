@@ -159,6 +159,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>cannot open the display &quot;%1&quot; to show the piano on: no X server answers there, or it does not let this user in.</source>
         <translation>не удаётся открыть дисплей &quot;%1&quot;, чтобы показать пианино: X-сервер там не отвечает или не пускает этого пользователя.</translation>
     </message>
+    <message>
+        <source>write the log&apos;s debug lines too, not only faults</source>
+        <translation>писать в журнал и отладочные строки, а не только сбои</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -181,6 +185,93 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>«%1» не является целым числом</translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message>
+        <source>--zoom %1 does not fit the %2 x %3 screen: drawing at %4, as --zoom fit would</source>
+        <translation>--zoom %1 не помещается на экран %2 x %3: масштаб %4, как при --zoom fit</translation>
+    </message>
+    <message>
+        <source>%1 started; data folder %2; sound: the session&apos;s sound server, or the sound card &quot;default&quot; without one</source>
+        <translation>%1 запущена; папка данных %2; звук: звуковой сервер сеанса, а без него звуковая карта «default»</translation>
+    </message>
+    <message>
+        <source>%1 started; data folder %2; sound: the sound server %3, or the sound card &quot;default&quot; without one</source>
+        <translation>%1 запущена; папка данных %2; звук: звуковой сервер %3, а без него звуковая карта «default»</translation>
+    </message>
+    <message>
+        <source>the synthesizer cannot start: %1</source>
+        <translation>синтезатор не запускается: %1</translation>
+    </message>
+    <message>
+        <source>no sound server answers and the sound card cannot be opened: no sound until one of them can be used</source>
+        <translation>звуковой сервер не отвечает, а звуковую карту открыть нельзя: звука не будет, пока не станет доступно одно из них</translation>
+    </message>
+    <message>
+        <source>the sound card cannot be opened: no sound until it can be used</source>
+        <translation>звуковую карту открыть нельзя: звука не будет, пока она не станет доступна</translation>
+    </message>
+    <message>
+        <source>the sound plays on %1</source>
+        <translation>звук идёт на %1</translation>
+    </message>
+    <message>
+        <source>the sound server is lost; waiting for it to come back</source>
+        <translation>звуковой сервер потерян; ждём, когда он вернётся</translation>
+    </message>
+    <message>
+        <source>no sound server answers; the sound plays on the sound card directly while it sounds</source>
+        <translation>звуковой сервер не отвечает; пока что-то звучит, звук идёт прямо на звуковую карту</translation>
+    </message>
+    <message>
+        <source>the sound card is let go</source>
+        <translation>звуковая карта освобождена</translation>
+    </message>
+    <message>
+        <source>the sound output&apos;s buffer is raised to %1 ms: the sound server ran out of sound %2 times</source>
+        <translation>буфер звукового вывода увеличен до %1 мс: звуковому серверу %2 раз не хватило звука</translation>
+    </message>
+    <message>
+        <source>the sound output&apos;s buffer is back down to %1 ms</source>
+        <translation>буфер звукового вывода снова уменьшен до %1 мс</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: there is no such file</source>
+        <translation>песню %1 сыграть нельзя: такого файла нет</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is not a file name in the data folder</source>
+        <translation>песню %1 сыграть нельзя: это не имя файла в папке данных</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it cannot be read (not a regular file, no permission, or a read error)</source>
+        <translation>песню %1 сыграть нельзя: её не удаётся прочитать (не обычный файл, нет прав или ошибка чтения)</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is larger than %2 KiB</source>
+        <translation>песню %1 сыграть нельзя: она больше %2 КиБ</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: it is not a standard MIDI file, or a damaged one (%2)</source>
+        <translation>песню %1 сыграть нельзя: это не стандартный MIDI-файл или он повреждён (%2)</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: the synthesizer could not make a player for it</source>
+        <translation>песню %1 сыграть нельзя: синтезатор не смог создать для неё проигрыватель</translation>
+    </message>
+    <message>
+        <source>the song %1 cannot be played: the synthesizer has not started</source>
+        <translation>песню %1 сыграть нельзя: синтезатор не запущен</translation>
+    </message>
+    <message>
+        <source>the sound server is back (%1); the sound plays there again</source>
+        <translation>звуковой сервер вернулся (%1); звук снова идёт на него</translation>
+    </message>
+    <message>
+        <source>the sound server answered late (%1); the sound plays there now</source>
+        <translation>звуковой сервер ответил с опозданием (%1); теперь звук идёт на него</translation>
     </message>
 </context>
 <context>

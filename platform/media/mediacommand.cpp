@@ -1,6 +1,7 @@
 #include "platform/media/mediacommand.h"
 
 #include "platform/builtinsynth.h"
+#include "platform/log.h"
 #include "platform/media/commandparser.h"
 #include "platform/media/latestjob.h"
 #include "platform/media/songfile.h"
@@ -12,8 +13,56 @@
 
 namespace plat {
 
+namespace {
+
+// One line in the log for a song that will not play, with the reason; the
+// reason names what is wrong with the file, never what it holds.
+void logRefusedSong(const std::string& name, const Error& error)
+{
+    using log::Area;
+    switch (error.kind) {
+    case ErrorKind::NoFile:
+        log::warning(Area::Songs, PLAT_LOG_TEXT("Log", "the song %1 cannot be played: there is no such file"), {name});
+        break;
+    case ErrorKind::BadName:
+        log::warning(Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 cannot be played: it is not a file name in the data folder"),
+                     {name});
+        break;
+    case ErrorKind::CannotRead:
+        log::warning(Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 cannot be played: it cannot be read (not a regular file, "
+                                          "no permission, or a read error)"),
+                     {name});
+        break;
+    case ErrorKind::TooLarge:
+        log::warning(Area::Songs, PLAT_LOG_TEXT("Log", "the song %1 cannot be played: it is larger than %2 KiB"),
+                     {name, std::to_string(kMaxSongFileBytes / 1024)});
+        break;
+    case ErrorKind::BadFile:
+        log::warning(Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 cannot be played: it is not a standard MIDI file, or a "
+                                          "damaged one (%2)"),
+                     {name, error.detail});
+        break;
+    case ErrorKind::PlayerFailed:
+        log::warning(Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 cannot be played: the synthesizer could not make a player "
+                                          "for it"),
+                     {name});
+        break;
+    default:
+        log::warning(Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 cannot be played: the synthesizer has not started"), {name});
+        break;
+    }
+}
+
+}  // namespace
+
 struct MediaSystem::Prepared {
     SongPlan plan;
+    std::string name;
 };
 
 MediaSystem::MediaSystem(BuiltinSynth& synth) : synth_(synth), starter_(std::make_unique<LatestJob>()) {}
@@ -52,16 +101,22 @@ Status MediaSystem::play(const std::string& name)
     // Everything about the file is settled before anything changes, so a bad
     // request leaves a playing song alone.
     Result<std::vector<std::uint8_t>> file = readSongFile(name);
-    if (!file)
+    if (!file) {
+        logRefusedSong(name, file.error());
         return file.error();
+    }
     Result<SongPlan> plan = scanSong(file.value());
-    if (!plan)
+    if (!plan) {
+        logRefusedSong(name, plan.error());
         return plan.error();
+    }
     // The player is bound to the engine itself, so a song asked for while
     // the SoundFont still loads waits for it rather than be held as notes.
-    if (Status opened = synth_.openAndWait(); !opened)
+    if (Status opened = synth_.openAndWait(); !opened) {
+        logRefusedSong(name, opened.error());
         return opened;
-    auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value()});
+    }
+    auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name});
 
     std::uint64_t ticket = 0;
     {
@@ -110,16 +165,19 @@ void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
         player_->unpin();
         return;
     }
-    std::lock_guard lock(stateMutex_);
-    if (ticket != ticket_) {
-        player_->unpin();
-        return;
-    }
-    pending_ = false;
-    if (!player_->start(song.plan)) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (ticket != ticket_) {
+            player_->unpin();
+            return;
+        }
+        pending_ = false;
+        if (player_->start(song.plan))
+            return;
         player_->unpin();
         name_.clear();
     }
+    logRefusedSong(song.name, fail(ErrorKind::PlayerFailed));
 }
 
 bool MediaSystem::currentTicket(std::uint64_t ticket) const

@@ -158,6 +158,28 @@ private slots:
         QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
     }
 
+    void verboseAsksForTheDebugLines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("verbose");
+        QTest::newRow("no options") << QStringList{} << int(cli::Action::Run) << false;
+        QTest::newRow("--verbose") << QStringList{"--verbose"} << int(cli::Action::Run) << true;
+        QTest::newRow("among others") << QStringList{"--plain-keys", "--verbose", "--data", "/srv"}
+                                      << int(cli::Action::Run) << true;
+        QTest::newRow("takes no value") << QStringList{"--verbose=yes"} << int(cli::Action::Refuse) << false;
+        QTest::newRow("no short form") << QStringList{"-v"} << int(cli::Action::Refuse) << false;
+    }
+    void verboseAsksForTheDebugLines()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, action);
+        QFETCH(bool, verbose);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(int(outcome.action), action);
+        QCOMPARE(outcome.settings.verbose, verbose);
+    }
+
     void songModes_data()
     {
         QTest::addColumn<QStringList>("args");

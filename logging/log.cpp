@@ -1,0 +1,82 @@
+#include "logging/log.h"
+
+Q_LOGGING_CATEGORY(lcProgram, "zvonkushka", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSound, "zvonkushka.sound", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSongs, "zvonkushka.songs", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcFiles, "zvonkushka.files", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDesktop, "zvonkushka.desktop", QtInfoMsg)
+
+namespace applog {
+
+namespace {
+
+// Fills %1, %2 ... in one pass, so that a value holding "%2" stays as it is.
+QString filled(const QString& pattern, std::span<const std::string_view> values)
+{
+    const auto at = [values](std::size_t i) {
+        return QString::fromUtf8(values[i].data(), static_cast<qsizetype>(values[i].size()));
+    };
+    switch (values.size()) {
+    case 0: return pattern;
+    case 1: return pattern.arg(at(0));
+    case 2: return pattern.arg(at(0), at(1));
+    case 3: return pattern.arg(at(0), at(1), at(2));
+    default: return pattern.arg(at(0), at(1), at(2), at(3));
+    }
+}
+
+}  // namespace
+
+const QLoggingCategory& category(plat::log::Area area)
+{
+    switch (area) {
+    case plat::log::Area::Sound:
+        return lcSound();
+    case plat::log::Area::Songs:
+        return lcSongs();
+    case plat::log::Area::Files:
+        return lcFiles();
+    case plat::log::Area::Desktop:
+        return lcDesktop();
+    }
+    return lcProgram();
+}
+
+Logging::Logging(const i18n::Translation& translation, bool verbose) : translation_(translation)
+{
+    qSetMessagePattern(QString::fromLatin1(kMessagePattern));
+    if (verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("zvonkushka*.debug=true"));
+    plat::log::setSink(this);
+}
+
+Logging::~Logging()
+{
+    plat::log::setSink(nullptr);
+}
+
+void Logging::write(const plat::log::Line& line)
+{
+    const QLoggingCategory& cat = category(line.area);
+    const QtMsgType type = line.level == plat::log::Level::Warning ? QtWarningMsg
+                           : line.level == plat::log::Level::Info  ? QtInfoMsg
+                                                                   : QtDebugMsg;
+    if (!cat.isEnabled(type))
+        return;
+    // The translators are the application's only once it exists; the
+    // platform may speak before that, while the sound starts.
+    const QString text = filled(translation_.text(line.context, line.text), line.values);
+    switch (type) {
+    case QtWarningMsg:
+        QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).warning().noquote() << text;
+        break;
+    case QtInfoMsg:
+        QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).info().noquote() << text;
+        break;
+    default:
+        QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).debug().noquote() << text;
+        break;
+    }
+}
+
+}  // namespace applog
