@@ -13,6 +13,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
+#include "songs/medialessonsound.h"
 #include "songs/mediasongs.h"
 #include "translations/translation.h"
 
@@ -231,13 +232,22 @@ int main(int argc, char** argv)
     plat::MediaSystem media(synth);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
+    MediaLessonSound lessons;
     plat::X11DesktopOptions desktopOptions;
     desktopOptions.report = &barWatcher;
     const std::unique_ptr<plat::Desktop> desktop =
         QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{&dialogs, std::nullopt, desktop.get(), &keyboard, &songs, command.settings.lightKeys});
+    TForm1 form(TForm1::Services{.dialogs = &dialogs,
+                                 .screenSize = std::nullopt,
+                                 .desktop = desktop.get(),
+                                 .keyboard = &keyboard,
+                                 .songs = &songs,
+                                 .lightKeys = command.settings.lightKeys,
+                                 .songMode = command.settings.songMode,
+                                 .lessons = &lessons,
+                                 .clockMs = {}});
     dialogs.setOwner(&form);
     // The keys open without a sound device; whether one takes the sound is
     // known a few seconds later, and the user is told once if none does.

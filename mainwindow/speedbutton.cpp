@@ -107,6 +107,14 @@ void SpeedButton::setLit(bool lit)
     }
 }
 
+void SpeedButton::setPressMe(bool pressMe)
+{
+    if (pressMe != pressMe_) {
+        pressMe_ = pressMe;
+        update();
+    }
+}
+
 void SpeedButton::setTouched(bool touched)
 {
     if (touched != touched_) {
@@ -204,7 +212,7 @@ void SpeedButton::paintEvent(QPaintEvent*)
         p.setClipRect(r.adjusted(1, 1, -1, -1));
         p.drawPixmap(x + shift, y + shift, shownPicture(devicePixelRatioF()));
     }
-    if (lit_)
+    if (lit_ || pressMe_)
         paintLight(p);
 }
 
@@ -212,7 +220,10 @@ void SpeedButton::paintLight(QPainter& p)
 {
     // Warm yellow over a light key, a light amber over a dark one: both far
     // from the key at rest and from the grey of a pressed button.
-    const QColor light = darkPicture_ ? QColor(255, 205, 110, 215) : QColor(255, 196, 32, 190);
+    QColor light = darkPicture_ ? QColor(255, 205, 110, 215) : QColor(255, 196, 32, 190);
+    // "Press me" in green, light enough on a dark key, strong on a light one.
+    if (pressMe_)
+        light = darkPicture_ ? QColor(120, 235, 120, 220) : QColor(40, 190, 60, 190);
     p.setClipping(false);
     p.fillRect(rect().adjusted(3, 3, -3, -3), light);
 }

@@ -50,6 +50,10 @@ public:
     // picture, whatever its pressed look.
     void setLit(bool lit);
     bool isLit() const { return lit_; }
+    // A key a lesson asks the child to press is drawn green, over a song's
+    // light too: it must never be mistaken for one.
+    void setPressMe(bool pressMe);
+    bool isPressMe() const { return pressMe_; }
 
     // A key held by a finger looks pressed, as one held by the mouse.
     void setTouched(bool touched);
@@ -88,6 +92,7 @@ private:
     Qt::MouseButtons held_;
     bool pressedLook_ = false;
     bool lit_ = false;
+    bool pressMe_ = false;
     bool touched_ = false;
     bool darkPicture_ = false;  // a black key's
 };

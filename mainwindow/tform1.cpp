@@ -26,6 +26,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t kVelocity = 90;
@@ -44,11 +46,44 @@ QFont layoutFont(const formlayout::Control& c)
     return font;
 }
 
+// A lesson wakes at least this often to see whether its accompaniment ended.
+constexpr int kLessonPollMs = 100;
+
 }  // namespace
+
+// What a lesson sounds, lights and holds: the tune on the keyboard's own
+// output, set to the tune's instrument, the lights on the keys, the
+// accompaniment through the lesson port.
+class TForm1::LessonOutput final : public lesson::Output {
+public:
+    explicit LessonOutput(TForm1& form) : form_(form) {}
+
+    void noteOn(int key) override { form_.NoteOn(static_cast<std::uint8_t>(key)); }
+    void noteOff(int key) override { form_.NoteOff(static_cast<std::uint8_t>(key)); }
+    void light(int key, lesson::Light light) override
+    {
+        const int tag = key - formlayout::kKeyNoteOffset;
+        if (tag < 1 || tag > static_cast<int>(form_.controls_.keys.size()))
+            return;
+        SpeedButton* button = form_.controls_.key(tag);
+        button->setLit(light == lesson::Light::Song);
+        button->setPressMe(light == lesson::Light::Follow);
+    }
+    void playSongUntil(std::int64_t us) override { form_.services_.lessons->playUntil(us); }
+    // Ended from inside the lesson's own call: the stop button's work waits
+    // until that call has returned.
+    void finish() override { form_.lessonFinished_ = true; }
+
+private:
+    TForm1& form_;
+};
 
 TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(services)
 {
     Q_ASSERT(services_.keyboard && services_.songs);
+    Q_ASSERT(services_.songMode == SongMode::Listen || services_.lessons);
+    clock_.start();
+    lessonOutput_ = std::make_unique<LessonOutput>(*this);
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(formlayout::kFormCaption));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -67,6 +102,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     lightsTimer->setObjectName("LightsTimer");
     // Often enough that a light follows its note within a frame or two.
     lightsTimer->setInterval(15);
+    lessonTimer = new QTimer(this);
+    lessonTimer->setObjectName("LessonTimer");
+    lessonTimer->setSingleShot(true);
 
     buildControls();
     helpLoader_ = new textfiles::HelpLoader(this);
@@ -212,6 +250,7 @@ void TForm1::connectHandlers()
     }
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
     connect(lightsTimer, &QTimer::timeout, this, [this] { runHandler([this] { ShowSongNotes(); }); });
+    connect(lessonTimer, &QTimer::timeout, this, [this] { runHandler([this] { LessonTick(); }); });
 
     connect(helpLoader_, &textfiles::HelpLoader::textLoaded, this,
             [this](const QString& text) { controls_.helpText->setPlainText(text); });
@@ -307,6 +346,9 @@ void TForm1::RunStopCommand()
 
 void TForm1::SpeedButton1Click(SpeedButton* sender)
 {
+    EndLesson();
+    if (services_.songMode != SongMode::Listen && StartLesson(sender->tag()))
+        return;
     ReleaseLiveOutput();
     services_.songs->stop(CurrentSong);
     clearKeyLights();
@@ -317,11 +359,77 @@ void TForm1::SpeedButton1Click(SpeedButton* sender)
 
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
+    EndLesson();
     services_.songs->stop(CurrentSong);
     clearKeyLights();
     ReleaseLiveOutput();
     OpenLiveOutput();
     SetProgram(0);
+}
+
+// ---- lessons ----
+
+std::int64_t TForm1::nowMs() const
+{
+    return services_.clockMs ? services_.clockMs() : clock_.elapsed();
+}
+
+bool TForm1::StartLesson(int tag)
+{
+    const std::string song = songs::SongFileName(tag);
+    std::optional<songs::Tune> tune = services_.lessons->start(song);
+    if (!tune)
+        return false;
+    // Whatever played before ends as at the stop button; the keys keep
+    // their output, and play the tune in its own instrument.
+    services_.songs->stop(CurrentSong);
+    clearKeyLights();
+    CurrentSong = song;
+    ReopenLiveOutput();
+    SetProgram(tune->program);
+    lessonFinished_ = false;
+    lesson_ = std::make_unique<lesson::Lesson>(services_.songMode, std::move(tune->steps), *lessonOutput_, nowMs(),
+                                               services_.lightKeys);
+    afterLessonStep();
+    return true;
+}
+
+void TForm1::EndLesson()
+{
+    lessonTimer->stop();
+    if (!lesson_)
+        return;
+    lesson_->stop();
+    lesson_.reset();
+    lessonFinished_ = false;
+    services_.lessons->stop();
+}
+
+void TForm1::afterLessonStep()
+{
+    if (!lesson_)
+        return;
+    if (lessonFinished_ || lesson_->finished()) {
+        // The end of the song or a minute without play: the piano is left
+        // as the stop button leaves it, with that button down.
+        controls_.stopButton->setDown(true);
+        RunStopCommand();
+        return;
+    }
+    const std::int64_t wait = std::clamp<std::int64_t>(lesson_->nextTickMs() - nowMs(), 0, kLessonPollMs);
+    lessonTimer->start(static_cast<int>(wait));
+}
+
+void TForm1::LessonTick()
+{
+    if (!lesson_)
+        return;
+    const std::int64_t now = nowMs();
+    if (services_.lessons->ended())
+        lesson_->songEnded(now);
+    if (now >= lesson_->nextTickMs())
+        lesson_->tick(now);
+    afterLessonStep();
 }
 
 // ---- instruments ----
@@ -525,12 +633,24 @@ void TForm1::paintEvent(QPaintEvent*)
 
 void TForm1::SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton)
 {
-    NoteOn(static_cast<std::uint8_t>(sender->tag() + formlayout::kKeyNoteOffset));
+    const int note = sender->tag() + formlayout::kKeyNoteOffset;
+    if (lesson_) {
+        lesson_->press(note, nowMs());
+        afterLessonStep();
+        return;
+    }
+    NoteOn(static_cast<std::uint8_t>(note));
 }
 
 void TForm1::SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton)
 {
-    NoteOff(static_cast<std::uint8_t>(sender->tag() + formlayout::kKeyNoteOffset));
+    const int note = sender->tag() + formlayout::kKeyNoteOffset;
+    if (lesson_) {
+        lesson_->release(note, nowMs());
+        afterLessonStep();
+        return;
+    }
+    NoteOff(static_cast<std::uint8_t>(note));
 }
 
 void TForm1::SpeedButton8Click(SpeedButton*) {}

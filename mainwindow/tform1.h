@@ -4,7 +4,12 @@
 #include "mainwindow/scaledpicture.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
+#include "songs/lesson.h"
+#include "songs/lessonsound.h"
+#include "songs/songmode.h"
 #include "songs/songport.h"
+
+#include <QElapsedTimer>
 
 #include <QPixmap>
 #include <QSize>
@@ -14,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +77,13 @@ public:
         SongPort* songs = nullptr;
         // Light the keys with the notes of a playing song.
         bool lightKeys = true;
+        // What a song button does. Follow and magic start lessons through
+        // `lessons`, which they require.
+        SongMode songMode = SongMode::Listen;
+        LessonSound* lessons = nullptr;
+        // Milliseconds of a steady clock, which times the lessons; the
+        // window's own when unset.
+        std::function<std::int64_t()> clockMs = {};
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -92,6 +105,11 @@ public:
     QTimer* Timer1 = nullptr;                 // the pointer guard's tick
     // Runs while a song plays and lights are wanted; shows the song's notes.
     QTimer* lightsTimer = nullptr;
+    // Wakes a running lesson: its celebration's steps, the minute without
+    // play, and a look whether the accompaniment reached its end.
+    QTimer* lessonTimer = nullptr;
+    // The lesson running now; null outside one.
+    const lesson::Lesson* currentLesson() const { return lesson_.get(); }
 
     // Start-up, activation, shutdown.
     void FormCreate();
@@ -116,6 +134,10 @@ public:
     // Lights the keys of the notes the song started since the last call and
     // puts out those it ended; all of them once the song is over.
     void ShowSongNotes();
+
+    // Moves a running lesson on by the clock: the end of its accompaniment,
+    // its celebration and the minute without play.
+    void LessonTick();
 
     // The keyboard.
     void SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton button);
@@ -162,12 +184,26 @@ private:
     void startKeyLights();
     void clearKeyLights();
     void putOutLights();
+    // Starts the song of song button `tag` as a lesson; false, and nothing
+    // changed, when the song has no tune to play along with.
+    bool StartLesson(int tag);
+    void EndLesson();
+    // After the lesson was told of a key or the clock: the stop button's
+    // work if it finished, else its next wake-up.
+    void afterLessonStep();
+    std::int64_t nowMs() const;
+
+    class LessonOutput;
 
     Services services_;
     FormControls controls_;
     KeyLights keyLights_;
     KeyboardTouch* keyboardTouch_ = nullptr;
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
+    std::unique_ptr<LessonOutput> lessonOutput_;
+    std::unique_ptr<lesson::Lesson> lesson_;
+    bool lessonFinished_ = false;  // the lesson asked to end: the stop button's work follows
+    QElapsedTimer clock_;
     textfiles::HelpLoader* helpLoader_ = nullptr;
     ScaledPicture background_;  // fon.bmp and its larger drawings
     QString backgroundPath_;

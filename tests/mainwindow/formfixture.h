@@ -4,6 +4,7 @@
 #include "midiout/midikeyboardoutput.h"
 #include "platform/midiapi.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/recordinglessons.h"
 #include "tests/support/recordingport.h"
 #include "tests/support/recordingsongs.h"
 
@@ -49,7 +50,8 @@ struct FormFixture {
     TForm1& create()
     {
         form = std::make_unique<TForm1>(
-            TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys});
+            TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys, songMode, &lessons,
+                             realClock ? std::function<std::int64_t()>() : [this] { return clockMs; }});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -63,5 +65,9 @@ struct FormFixture {
     RecordingDialogs dialogs;
     QSize screenSize;
     bool lightKeys = true;
+    SongMode songMode = SongMode::Listen;
+    RecordingLessons lessons;
+    std::int64_t clockMs = 1000;  // the lessons' clock, moved by the test
+    bool realClock = false;       // the window's own clock instead
     std::unique_ptr<TForm1> form;
 };
