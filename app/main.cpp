@@ -232,7 +232,7 @@ int main(int argc, char** argv)
     plat::MediaSystem media(synth);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
-    MediaLessonSound lessons;
+    MediaLessonSound lessons(media);
     plat::X11DesktopOptions desktopOptions;
     desktopOptions.report = &barWatcher;
     const std::unique_ptr<plat::Desktop> desktop =

@@ -1,0 +1,161 @@
+// A play-along lesson on the real synthesizer, rendered offline: the tune's
+// note sounds in the tune's own instrument, whichever the keys had.
+#include "tests/media/smfbuilder.h"
+#include "tests/support/audioanalysis.h"
+#include "tests/support/recordingdialogs.h"
+#include "mainwindow/speedbutton.h"
+#include "mainwindow/tform1.h"
+#include "midiout/midikeyboardoutput.h"
+#include "platform/builtinsynth.h"
+#include "platform/media/mediacommand.h"
+#include "platform/midiapi.h"
+#include "songs/medialessonsound.h"
+#include "songs/mediasongs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kFlute = 73;
+
+// The tune, a flute on channel 1 from the song's first moment: C, E, G half
+// a second apart; under it a bass on channel 2 from the second step on.
+smf::Bytes lessonSong()
+{
+    smf::Track tune;
+    const std::string name = "Melody";
+    tune.meta(0, 0x03, smf::Bytes(name.begin(), name.end())).program(0, 0, kFlute);
+    for (int key : {60, 64, 67})
+        tune.noteOn(0, 0, key).noteOff(smf::seconds(0.5), 0, key);
+    tune.end();
+    smf::Track bass;
+    bass.program(0, 1, 32).noteOn(smf::seconds(0.5), 1, 36).noteOff(smf::seconds(1.0), 1, 36).end();
+    return smf::file({tune, bass});
+}
+
+plat::BuiltinSynthOptions offline()
+{
+    plat::BuiltinSynthOptions options;
+    options.playAudio = false;
+    options.synth.sampleRate = 44100;
+    return options;
+}
+
+struct Rig {
+    explicit Rig(SongMode mode) : form(services(mode)) {}
+    TForm1::Services services(SongMode mode)
+    {
+        return {.dialogs = &dialogs,
+                .screenSize = QSize(1024, 768),
+                .desktop = nullptr,
+                .keyboard = &keyboard,
+                .songs = &songs,
+                .lightKeys = true,
+                .songMode = mode,
+                .lessons = &lessons,
+                .clockMs = {}};
+    }
+
+    plat::BuiltinSynth synth{offline()};
+    plat::MidiOutSystem midi{synth};
+    plat::MediaSystem media{synth};
+    MidiKeyboardOutput keyboard{midi};
+    MediaSongs songs{media};
+    MediaLessonSound lessons{media};
+    RecordingDialogs dialogs;
+    TForm1 form;
+
+    SpeedButton* key(int note) { return form.controls().key(note - 40); }
+    std::vector<float> render(double seconds)
+    {
+        media.waitForPendingStart();
+        const int frames = int(synth.engine()->sampleRate() * seconds);
+        std::vector<float> l(frames), r(frames), m(frames);
+        synth.engine()->render(l.data(), r.data(), frames);
+        for (int i = 0; i < frames; ++i)
+            m[i] = 0.5f * (l[i] + r[i]);
+        return m;
+    }
+    // The steady part of a key's sound while it is held.
+    std::vector<float> hold(int note)
+    {
+        QTest::mousePress(key(note), Qt::LeftButton);
+        const std::vector<float> sound = render(0.5);
+        QTest::mouseRelease(key(note), Qt::LeftButton);
+        render(1.0);
+        return {sound.begin() + long(sound.size() / 5), sound.begin() + long(sound.size() * 4 / 5)};
+    }
+};
+
+double similarity(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double bin = 0;
+    return audio::spectralSimilarity(audio::magnitudeSpectrum(a, 44100, &bin), audio::magnitudeSpectrum(b, 44100, &bin));
+}
+
+}  // namespace
+
+class PlayAlongSoundTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(plat::kDefaultSoundFont))
+            QSKIP("the General MIDI SoundFont is not installed");
+        QDir::setCurrent(dir_.path());
+        QFile table(dir_.filePath("instr.ini"));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("73\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");  // the flute first
+        const smf::Bytes song = lessonSong();
+        QVERIFY(smf::write(dir_.filePath("1.mid").toStdString(), song));
+    }
+
+    // The right key in follow, any key in magic: the tune's note, at its
+    // pitch, sounds as the flute does on the keys, not as the piano does.
+    void tuneSoundsInItsInstrument_data()
+    {
+        QTest::addColumn<SongMode>("mode");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("follow, the lit key") << SongMode::Follow << 60;
+        QTest::newRow("magic, another key") << SongMode::Magic << 45;
+    }
+    void tuneSoundsInItsInstrument()
+    {
+        QFETCH(SongMode, mode);
+        QFETCH(int, pressed);
+        Rig rig(mode);
+        QVERIFY(rig.synth.engine());
+        // The keys' own instrument sounds first: the lesson must not keep it.
+        rig.form.controls().instrumentButtons[1]->click();
+        const std::vector<float> piano = rig.hold(60);
+        rig.form.controls().instrumentButtons[0]->click();
+        const std::vector<float> flute = rig.hold(60);
+        rig.form.controls().instrumentButtons[1]->click();
+
+        rig.form.controls().songButtons[0]->click();
+        QVERIFY(rig.form.currentLesson());
+        const std::vector<float> lesson = rig.hold(pressed);
+        QVERIFY2(audio::rms(lesson) > 0.005, "the tune's note is silent");
+        const double hz = audio::fundamentalHz(lesson, 44100);
+        QVERIFY2(std::fabs(audio::hzToNote(hz) - 60) < 0.3, qPrintable(QString("heard %1 Hz").arg(hz)));
+        const double asFlute = similarity(lesson, flute);
+        const double asPiano = similarity(lesson, piano);
+        qInfo("the tune's note against the flute %.3f, against the piano %.3f", asFlute, asPiano);
+        QVERIFY(asFlute > 0.95);
+        QVERIFY(asFlute > asPiano + 0.1);
+        // The stop button gives the keys their piano back.
+        rig.form.controls().stopButton->click();
+        QVERIFY(similarity(rig.hold(60), piano) > 0.95);
+    }
+};
+
+QTEST_MAIN(PlayAlongSoundTest)
+#include "playalongsound_test.moc"
