@@ -1,0 +1,133 @@
+#!/bin/bash
+# The play-along lessons as a child meets them, with demo song 1, whose tune
+# opens C5 C5 G4 G4 (keys 32, 32, 27, 27).
+#   follow: the first step's key lights green and stays lit while nobody
+#     plays; pressing it sounds C5 and the next step lights; a wrong key
+#     sounds and moves nothing on.
+#   magic: one key far from the tune pressed three times plays C5 C5 G4.
+# usage: play_along.sh PROGRAM WAVPROBE DEMO_DIR follow|magic
+BB_DEADLINE=${BB_DEADLINE:-100}
+BB_NAME=play_along_$4
+source "$(dirname "$0")/lib.sh"
+program=$1 BB_WAVPROBE=$2 demo=$3 mode=$4
+
+# Screen points (1024x768): the main panel's top-left is at 162,212.
+px=162 py=212
+song_y=268 song1_x=222 stop_x=798
+hold=0.8
+pitch_tolerance=0.03
+
+black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
+# The screen x of a key's middle and the row to read it on: white keys low
+# down, where no black key lies over them; black keys halfway down.
+key_point() {
+    local tag=$1 whites=0 t
+    for ((t = 1; t < tag; t++)); do
+        [[ $black_keys == *" $t "* ]] || whites=$((whites + 1))
+    done
+    if [[ $black_keys == *" $tag "* ]]; then
+        echo "$((px + 16 + 32 * whites)) $((py + 240))"
+    else
+        echo "$((px + 32 + 32 * whites)) $((py + 300))"
+    fi
+}
+key_hz() { awk -v n="$(($1 + 40))" 'BEGIN { printf "%.2f\n", 440 * 2 ^ ((n - 69) / 12) }'; }
+
+# row_colours FILE Y: "x r g b" for every pixel of one screen row.
+row_colours() {
+    timeout 20 convert "$1" -crop "1024x1+0+$2" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p'
+}
+key_table=$(for ((tag = 1; tag <= 36; tag++)); do
+    read -r x y <<<"$(key_point "$tag")"
+    echo "$tag $x $y"
+done)
+# keys_in FILE green|warm: the Tags of the keys drawn in the lesson's green
+# ("press me") or in a song's warm light.
+keys_in() {
+    local shot=$1 colour=$2
+    {
+        echo "$key_table" | sed 's/^/key /'
+        row_colours "$shot" $((py + 300)) | sed "s/^/px $((py + 300)) /"
+        row_colours "$shot" $((py + 240)) | sed "s/^/px $((py + 240)) /"
+    } | awk -v colour="$colour" '
+             $1 == "key" { keyx[$2] = $3; keyy[$2] = $4; next }
+             $1 == "px"  { p = $2 " " $3; r[p] = $4; g[p] = $5; b[p] = $6 }
+             END {
+                 out = ""
+                 for (tag = 1; tag <= 36; tag++) {
+                     p = keyy[tag] " " keyx[tag]
+                     if (!(p in r)) continue
+                     green = g[p] > 150 && g[p] - r[p] > 60 && g[p] - b[p] > 60
+                     warm = r[p] > 150 && r[p] - b[p] > 80
+                     if ((colour == "green" && green) || (colour == "warm" && warm))
+                         out = out (out == "" ? "" : " ") tag
+                 }
+                 print out
+             }'
+}
+shot_n=0
+keys_now() {
+    local shot
+    shot=$(bb_artifacts)/shot-$((shot_n++)).png
+    bb_screenshot "$shot"
+    keys_in "$shot" "$1"
+}
+
+failures=()
+# press_and_hear TAG EXPECTED_TAG: presses a key while recording and checks
+# that the tune's note of EXPECTED_TAG sounded.
+press_and_hear() {
+    local tag=$1 want=$2 x y hz
+    read -r x y <<<"$(key_point "$tag")"
+    bb_press "$x" "$y" "$hold"
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    bb_record_until "$(awk -v f="$BB_FROM" -v l="$BB_LEN" 'BEGIN { print f + l }')"
+    bb_probe "$recording" "$BB_FROM" "$BB_LEN"
+    hz=$(key_hz "$want")
+    bb_log "key $tag pressed, want the note of key $want ($hz Hz): $BB_PROBE"
+    awk "BEGIN { exit !($BB_HZ > $hz * (1 - $pitch_tolerance) && $BB_HZ < $hz * (1 + $pitch_tolerance)) }" ||
+        failures+=("key $tag sounded $BB_HZ Hz, want $hz Hz (key $want)")
+    sleep 0.3
+}
+
+bb_start_session 1024x768
+bb_start_program "$program" "$demo" --songs "$mode"
+recording=$(bb_artifacts)/play_along_$mode.wav
+bb_record_start "$recording"
+bb_click "$song1_x" "$song_y"
+sleep 0.5
+
+if [[ $mode == follow ]]; then
+    lit=$(keys_now green)
+    [[ $lit == "32" ]] || failures+=("at the start, green keys '$lit', want 32")
+    # The song waits for the child: still the same key after a while.
+    sleep 3
+    lit=$(keys_now green)
+    [[ $lit == "32" ]] || failures+=("after 3 s without play, green keys '$lit', want 32")
+    press_and_hear 20 20  # a wrong key sounds itself ...
+    lit=$(keys_now green)
+    [[ $lit == "32" ]] || failures+=("after a wrong key, green keys '$lit', want 32")
+    press_and_hear 32 32  # ... the right one plays the tune on
+    press_and_hear 32 32
+    lit=$(keys_now green)
+    [[ $lit == "27" ]] || failures+=("after the first two steps, green keys '$lit', want 27")
+else
+    lit=$(keys_now green)
+    [[ -z $lit ]] || failures+=("magic lights keys green: $lit")
+    for want in 32 32 27; do
+        press_and_hear 1 "$want"
+    done
+fi
+
+# The stop button ends the lesson: no light is left, the keys are the piano.
+bb_click "$stop_x" "$song_y"
+sleep 0.3
+lit="$(keys_now green)$(keys_now warm)"
+[[ -z $lit ]] || failures+=("after stop, keys still lit: $lit")
+press_and_hear 13 13
+bb_record_stop
+bb_assert_no_dialog
+bb_stop_session
+((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
+bb_log "PASS"
