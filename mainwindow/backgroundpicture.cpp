@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPictures, "zvonkushka.pictures")
 
 struct Read {
     bool absent = false;
@@ -30,15 +33,15 @@ Read cannotOpen(const QString& path)
     return failed(QCoreApplication::translate("FileError", "Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
 }
 
-Read decode(QIODevice& device, const QString& path)
+// Reads the picture in `format` and no other: a reader allowed to guess
+// also loads every image plugin installed, which the window's start would
+// wait for. `upright` turns a photo as its camera noted it was held.
+Read decodeAs(QIODevice& device, const QString& path, const QByteArray& format, bool upright = false)
 {
     QImageReader reader(&device);
-    // Read in the format the name gives and no other, as always; a reader
-    // allowed to guess also loads every image plugin installed, which the
-    // window's start would wait for.
-    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setFormat(format);
     reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
+    reader.setAutoTransform(upright);
     // Headers that claim absurd sizes are refused by the reader itself too;
     // its limit is in whole MiB, rounded up so the largest picture passes.
     constexpr qint64 mib = 1024 * 1024;
@@ -62,6 +65,38 @@ Read decode(QIODevice& device, const QString& path)
     if (exceeds(result.image.size()))
         return tooLarge(result.image.size());
     return result;
+}
+
+// The format a file's first bytes name, for the two a photo comes in: a
+// teacher may well rename one "fon.bmp" without converting it.
+QByteArray formatOfContent(const QByteArray& head)
+{
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
+// Read in the format the name gives, as always, so a real BMP costs no more
+// than it did; only a file that format's reader refuses, and whose first
+// bytes say it is a PNG or JPEG picture, is read as what it is.
+Read decode(QIODevice& device, const QString& path)
+{
+    const qint64 start = device.pos();
+    const QByteArray named = QFileInfo(path).suffix().toLower().toLatin1();
+    Read result = decodeAs(device, path, named);
+    if (result.error.isEmpty() || !device.seek(start))
+        return result;
+    const QByteArray actual = formatOfContent(device.peek(8));
+    if (actual.isEmpty() || actual == named)
+        return result;
+    Read renamed = decodeAs(device, path, actual, true);
+    if (renamed.error.isEmpty()) {
+        qCWarning(lcPictures, "%s is a %s picture under another name; it was read as one", qUtf8Printable(path),
+                  actual.toUpper().constData());
+    }
+    return renamed;
 }
 
 Read readPicture(const QString& path)

@@ -28,6 +28,9 @@ inline constexpr qint64 kMaxBackgroundPixels = 3840LL * 2400LL;
 inline constexpr qint64 kMaxBackgroundFileBytes = kMaxBackgroundPixels * 4 + 64 * 1024;
 
 // A missing file is no error: the window is then drawn in the face colour.
+// The picture is read in the format its name gives; a PNG or JPEG picture
+// under a BMP name (a photo renamed without being converted) is read as what
+// its first bytes say, held to the same limits.
 // A FIFO, a device or anything else that is no regular file is refused
 // without waiting on it, as a file that cannot be opened.
 // The larger drawings of the picture beside it ("fon@2x.bmp" and so on) are

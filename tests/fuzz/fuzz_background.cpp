@@ -1,14 +1,24 @@
 // The background picture's guard: whatever its header claims, a picture
 // larger than the limit is refused before it is decoded, and a damaged one
-// is an error, never a crash.
+// is an error, never a crash. A PNG or JPEG picture under the name fon.bmp
+// is read as what it is, within the same limit.
 
 #include "mainwindow/backgroundpicture.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <cstdint>
 #include <cstdlib>
+
+// Every renamed picture read would say so in the log, thousands of times a
+// second.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("zvonkushka.pictures.warning=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,6 +3,7 @@
 #include "mainwindow/backgroundpicture.h"
 #include "mainwindow/scaledpicture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -63,6 +64,16 @@ QImage halves(int scale, QRgb mark)
     if (scale > 1)
         img.setPixel(0, 0, mark);
     return img;
+}
+
+// A picture as the bytes of a file in `format`.
+QByteArray encoded(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format, 100);
+    return bytes;
 }
 
 bool save(const QImage& img, const QString& path)
@@ -323,39 +334,48 @@ private slots:
         QCOMPARE(read.image.scaleFor(1.5), 3);
     }
 
-    // The background is read in the format its name gives and no other: a
-    // PNG saved as fon.bmp is refused like a file that is no picture, with
-    // the reader's reason.
-    void backgroundIsReadWhateverItsNameSays_data()
+    // A real BMP is read as its name says. A PNG or JPEG picture renamed
+    // fon.bmp, which the BMP reader refuses, is read as what its first bytes
+    // say, held to the same size limit; a file that is no picture at all,
+    // or a PNG whose data is broken, keeps the reader's reason.
+    void backgroundIsReadAsWhatItIs_data()
     {
-        QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<bool>("shows");
-        QTest::newRow("BMP, as named") << QByteArray("BMP") << true;
-        QTest::newRow("PNG named .bmp") << QByteArray("PNG") << false;
-        QTest::newRow("no picture") << QByteArray() << false;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");  // {} for the path; empty when the picture shows
+        const QImage picture = halves(1, 0);
+        const QImage tooLarge(4000, 2400, QImage::Format_Grayscale8);
+        const QString unreadable = QStringLiteral("The picture {} cannot be read: Unable to read image data");
+        QTest::newRow("BMP") << encoded(picture, "BMP") << QString();
+        QTest::newRow("PNG renamed") << encoded(picture, "PNG") << QString();
+        QTest::newRow("JPEG renamed") << encoded(picture, "JPEG") << QString();
+        QTest::newRow("no picture at all") << QByteArray("not a picture at all\n") << unreadable;
+        QTest::newRow("PNG signature, then nothing") << QByteArray("\x89PNG\r\n\x1a\n") << unreadable;
+        QTest::newRow("PNG of 4000 x 2400 pixels")
+            << encoded(tooLarge, "PNG") << QStringLiteral("The picture {} is too large: 4000 x 2400 pixels");
+        QTest::newRow("JPEG of 4000 x 2400 pixels")
+            << encoded(tooLarge, "JPEG") << QStringLiteral("The picture {} is too large: 4000 x 2400 pixels");
     }
-    void backgroundIsReadWhateverItsNameSays()
+    void backgroundIsReadAsWhatItIs()
     {
-        QFETCH(QByteArray, format);
-        QFETCH(bool, shows);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("fon.bmp");
-        if (format.isEmpty()) {
-            QFile text(path);
-            QVERIFY(text.open(QIODevice::WriteOnly));
-            text.write("not a picture at all\n");
-        } else {
-            QVERIFY(halves(1, 0).save(path, format.constData()));
-        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
         const BackgroundPicture read = readBackgroundPicture(path, 1.0);
-        if (!shows) {
+        if (!error.isEmpty()) {
             QCOMPARE(read.state, BackgroundPicture::State::Failed);
-            QVERIFY2(read.error.contains(QLatin1String("cannot be read")), qPrintable(read.error));
+            QCOMPARE(read.error, QString(error).replace(QLatin1String("{}"), path));
             return;
         }
         QCOMPARE(read.state, BackgroundPicture::State::Loaded);
-        QCOMPARE(read.image.image().convertToFormat(QImage::Format_RGB32), halves(1, 0));
+        QCOMPARE(read.image.size(), QSize(16, 16));
+        // JPEG is lossy: the same picture within a few levels.
+        QVERIFY(showsSamePicture(read.image.image(), halves(1, 0)));
+        QVERIFY(!showsSamePicture(read.image.image(), halves(1, 0).mirrored(true, false)));
     }
 };
 
