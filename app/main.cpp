@@ -194,7 +194,8 @@ int main(int argc, char** argv)
     // been started that could be left behind. The answer also gives the
     // screen's size, which the zoom needs before Qt starts.
     std::optional<plat::ScreenSize> x11Screen;
-    if (const std::optional<std::string> display = x11Display(command)) {
+    const std::optional<std::string> display = x11Display(command);
+    if (display) {
         x11Screen = plat::primaryScreenSize(*display);
         if (!x11Screen) {
             printError(unreachableDisplayText(translation, *display));
@@ -203,8 +204,8 @@ int main(int argc, char** argv)
     }
     // Before Qt or any thread starts, while this is the only thread: the
     // watcher that shows the desktop's bars again should the program die
-    // without doing so.
-    plat::BarWatcher barWatcher = plat::BarWatcher::start();
+    // without doing so, and sees that nothing is left once the X server is.
+    plat::BarWatcher barWatcher = plat::BarWatcher::start(display);
     logStart(translation);
 
     if (command.settings.zoom)

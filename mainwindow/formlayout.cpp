@@ -89,6 +89,16 @@ Control keyControl(int tag)
     return key;
 }
 
+Placement placementFor(int width, int height)
+{
+    // Halves rounded down.
+    return Placement{.closeLeft = width - 18,
+                     .helpLeft = width - 34,
+                     .titleLeft = width - 124,
+                     .panelLeft = width / 2 - 350,
+                     .panelTop = height / 2 - 172};
+}
+
 std::span<const Control> controls()
 {
     static const std::vector<Control> all = [] {

@@ -76,6 +76,20 @@ constexpr bool isBlackKey(int tag)
 // The stored layout for key `tag` (1-36).
 Control keyControl(int tag);
 
+// Where the close button, the help button, the title and the main panel go
+// on a screen of `width` x `height`: the top-right controls against its
+// right edge, the main panel in its middle. The same rule at start and
+// whenever the screen changes size.
+struct Placement {
+    int closeLeft = 0;
+    int helpLeft = 0;
+    int titleLeft = 0;
+    int panelLeft = 0;
+    int panelTop = 0;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+Placement placementFor(int width, int height);
+
 inline constexpr const char* kFormCaption = "Звонкуша";
 inline constexpr int kFormFontPixels = 11;
 // The face Debian ships with Cyrillic closest to the classic sans serif.

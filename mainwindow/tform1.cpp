@@ -111,6 +111,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     connectHandlers();
     // The pointer is kept in from the window's creation to its end.
     Timer1->start();
+    // A window given its screen's size is on no real screen to follow.
+    if (!services_.screenSize)
+        followPrimaryScreen();
 
     runHandler([this] { FormCreate(); });
 }
@@ -608,13 +611,49 @@ void TForm1::PlaceControls()
         if (QScreen* s = QGuiApplication::primaryScreen())
             screen = s->geometry().size();
     }
-    const int w = screen.width();
-    const int h = screen.height();
+    placeFor(screen);
+    placed_ = true;
+}
+
+void TForm1::placeFor(QSize screen)
+{
+    const formlayout::Placement at = formlayout::placementFor(screen.width(), screen.height());
     const FormControls& c = controls_;
-    c.closeButton->move(w - 18, c.closeButton->y());
-    c.helpButton->move(w - 34, c.helpButton->y());
-    c.title->move(w - 124, c.title->y());
-    c.mainPanel->move(w / 2 - 350, h / 2 - 172);
+    // The tops of the three at the top right stay where they are stored.
+    c.closeButton->move(at.closeLeft, c.closeButton->y());
+    c.helpButton->move(at.helpLeft, c.helpButton->y());
+    c.title->move(at.titleLeft, c.title->y());
+    c.mainPanel->move(at.panelLeft, at.panelTop);
+}
+
+void TForm1::ScreenChanged(const QRect& screen)
+{
+    if (screen.isEmpty())
+        return;
+    // Without a window manager nothing else resizes a full-screen window.
+    setGeometry(screen);
+    if (placed_)
+        placeFor(screen.size());
+}
+
+void TForm1::followPrimaryScreen()
+{
+    // The primary screen may change size (a resolution set) or be replaced
+    // by another (a monitor swapped); each screen is watched once, and only
+    // the primary one's changes count.
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this, screen](const QRect& geometry) {
+            if (screen == QGuiApplication::primaryScreen())
+                runHandler([this, geometry] { ScreenChanged(geometry); });
+        });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+        if (screen)
+            runHandler([this, screen] { ScreenChanged(screen->geometry()); });
+    });
 }
 
 void TForm1::paintEvent(QPaintEvent*)

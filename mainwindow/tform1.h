@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <QPixmap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -131,6 +132,11 @@ public:
     // Keeps the pointer inside the window.
     void Timer1Timer();
 
+    // The screen took a new size or place (a monitor swapped, a resolution
+    // set): the window covers it again, and the controls that start-up
+    // placed for the screen are placed again for the new one.
+    void ScreenChanged(const QRect& screen);
+
     // Lights the keys of the notes the song started since the last call and
     // puts out those it ended; all of them once the song is over.
     void ShowSongNotes();
@@ -178,6 +184,8 @@ private:
     void HideTaskbar();
     void ShowTaskbar();
     void PlaceControls();
+    void placeFor(QSize screen);
+    void followPrimaryScreen();
     void ReloadHelpText();
     void appendHelpNotFound();
     void RunStopCommand();
@@ -211,5 +219,8 @@ private:
     QPixmap backgroundTile_;    // background_ for backgroundRatio_
     qreal backgroundRatio_ = 0;
     bool activatedOnce_ = false;
+    // Start-up got as far as placing the controls; a failure before leaves
+    // them where the stored layout has them, also when the screen changes.
+    bool placed_ = false;
     bool closing_ = false;
 };

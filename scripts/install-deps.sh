@@ -20,7 +20,7 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
-  libpulse-dev libx11-dev libxtst-dev libxrandr-dev
+  libpulse-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then

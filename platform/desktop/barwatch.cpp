@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include <xcb/xcb.h>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +36,48 @@ std::string message(std::string_view verb, BarWindow bar)
     return text;
 }
 
+// How long a program whose X server went away has to end by itself.
+constexpr std::chrono::milliseconds kEndGrace{2000};
+
+// The watcher's own connection to the program's X server, only to learn
+// when the server goes away. xcb, not Xlib: Xlib ends the whole process
+// when a connection breaks, and the watcher has its own last steps to take.
+class ServerLink {
+public:
+    explicit ServerLink(const std::optional<std::string>& display)
+    {
+        if (!display)
+            return;
+        connection_ = xcb_connect(display->empty() ? nullptr : display->c_str(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+        }
+    }
+    ~ServerLink()
+    {
+        if (connection_)
+            xcb_disconnect(connection_);
+    }
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    int descriptor() const { return connection_ ? xcb_get_file_descriptor(connection_) : -1; }
+
+    // After the descriptor woke: takes what the server sent (a keyboard
+    // mapping change reaches every client) and tells whether the
+    // connection still stands.
+    bool alive()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+            std::free(event);
+        return !xcb_connection_has_error(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
 // Closes a descriptor when the owner goes, unless it was handed on.
 class Descriptor {
 public:
@@ -49,8 +96,57 @@ private:
     int fd_;
 };
 
+// Reads the program's messages into the ledger until `timeoutMs` pass
+// without one; false when the program's end closed the socket first.
+bool readMessages(int socket, BarLedger& ledger, int timeoutMs)
+{
+    char buffer[512];
+    for (;;) {
+        pollfd wait{.fd = socket, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready == 0)
+            return true;
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        const ssize_t n = ::read(socket, buffer, sizeof buffer);
+        if (n > 0)
+            ledger.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// The program has ended, or its X server has gone. True when the server is
+// gone and the program has not ended.
+bool watchUntilAnEnd(int socket, ServerLink& server, BarLedger& ledger)
+{
+    char buffer[512];
+    for (;;) {
+        pollfd wait[2] = {{.fd = socket, .events = POLLIN, .revents = 0},
+                          {.fd = server.descriptor(), .events = POLLIN, .revents = 0}};
+        // A negative descriptor is left out by poll.
+        if (::poll(wait, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (wait[0].revents != 0) {
+            const ssize_t n = ::read(socket, buffer, sizeof buffer);
+            if (n > 0)
+                ledger.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            else if (n == 0 || errno != EINTR)
+                return false;
+        }
+        if (wait[1].revents != 0 && !server.alive())
+            return true;
+    }
+}
+
 // The watcher process from its fork to its end; never returns.
-[[noreturn]] void watch(int socket, pid_t program)
+[[noreturn]] void watch(int socket, pid_t program, const std::optional<std::string>& display)
 {
     // Ctrl+C in a terminal, a hang-up or a TERM sent to the whole group ask
     // the program to close; the watcher stays to the program's end.
@@ -67,13 +163,23 @@ private:
     }
 
     BarLedger ledger;
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = ::read(socket, buffer, sizeof buffer);
-        if (n > 0)
-            ledger.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-        else if (n == 0 || errno != EINTR)
-            break;
+    bool serverGone = false;
+    {
+        ServerLink server(display);
+        serverGone = watchUntilAnEnd(socket, server, ledger);
+    }
+    if (serverGone) {
+        // Qt ends a program whose X connection broke; one that is still
+        // there after the grace is stuck on its way out. A parent that is
+        // no longer the program is someone else's to leave alone.
+        const int graceMs = static_cast<int>(kEndGrace.count());
+        if (readMessages(socket, ledger, graceMs) && ::getppid() == program) {
+            std::fprintf(stderr, "zvonkushka: the X server went away and the program did not end; ending it\n");
+            ::kill(program, SIGKILL);
+        }
+        // No server, no bars to show.
+        ::close(socket);
+        ::_exit(0);
     }
     ::close(socket);
     restoreHiddenBars(ledger, [program] {
@@ -143,7 +249,7 @@ void restoreHiddenBars(const BarLedger& ledger, const std::function<std::unique_
         desktop->showBarsNoActivate(bars);
 }
 
-BarWatcher BarWatcher::start()
+BarWatcher BarWatcher::start(const std::optional<std::string>& xDisplay)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -158,7 +264,7 @@ BarWatcher BarWatcher::start()
     }
     if (pid == 0) {
         ::close(programEnd.release());
-        watch(watcherEnd.release(), program);
+        watch(watcherEnd.release(), program, xDisplay);
     }
     return BarWatcher(programEnd.release());
 }

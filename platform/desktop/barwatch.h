@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@
 // connection of its own to the X server and shows the bars still hidden.
 // The marks on the bars themselves (see x11desktop.cpp) keep it from
 // showing a bar the program did not hide, or one another run hid.
+//
+// The watcher also holds a connection of its own to the program's X server.
+// When the server goes away (the session ended, the server crashed), the
+// program has nothing left to show and Qt ends it; should it still be
+// there a moment later (stuck on its way out), the watcher ends it, and
+// then itself: one X session lost never leaves a process behind.
 namespace plat {
 
 // What the watcher knows: the bars the program hid and has not shown again.
@@ -50,8 +57,9 @@ class BarWatcher final : public BarReport {
 public:
     // Forks the watcher. Call before any thread is started. Without a
     // watcher (the fork failed) the reports go nowhere and the program
-    // runs as before.
-    static BarWatcher start();
+    // runs as before. `xDisplay` names the X server the program shows on
+    // (empty: $DISPLAY); without one the watcher does not watch a server.
+    static BarWatcher start(const std::optional<std::string>& xDisplay = std::string());
 
     BarWatcher(BarWatcher&& other) noexcept;
     BarWatcher& operator=(BarWatcher&&) = delete;

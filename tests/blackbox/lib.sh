@@ -194,6 +194,19 @@ bb_stop_sound_server() {
     bb__pulse_pid=""
 }
 
+# bb_kill_x_server: ends the session's X server at once, as a crash or the
+# end of a login session does, and waits until it is gone. The window
+# manager goes with it; the session's other daemons stay.
+bb_kill_x_server() {
+    local server
+    # The server runs under the `timeout` that bounds its life, started first.
+    server=$(pgrep -P "${bb__pids[0]}" -x Xvfb 2>/dev/null)
+    [[ -n $server ]] || bb_fail "cannot find the session's Xvfb under ${bb__pids[0]}"
+    kill -KILL "$server" || bb_fail "cannot kill the X server"
+    bb__poll 10 bb__gone "$server" || bb_fail "the X server did not end"
+    wait "${bb__pids[0]}" 2>/dev/null
+}
+
 bb__on_exit() {
     local status=$?
     ((status != 0 && status != 77 && ${BB_KEEP_LOGS_ON_ERROR:-1})) && bb__failed=1

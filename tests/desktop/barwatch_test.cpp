@@ -6,7 +6,9 @@
 #include "tests/desktop/xsession.h"
 #include "tests/desktop/xtestmain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <csignal>
@@ -72,6 +74,38 @@ bool staysHidden(XDisplay* x, XWindow window)
     return settle(x) && mapState(x, window) == MapState::Unmapped;
 }
 
+// The process ids whose parent is `parent`.
+QList<pid_t> childrenOf(pid_t parent)
+{
+    QList<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...; the name may hold spaces, not ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent)
+            found.append(pid);
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting to be reaped: either way it runs no more.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 void killWith(Child& child, int signo)
 {
     ::kill(static_cast<pid_t>(child.process().processId()), signo);
@@ -132,6 +166,42 @@ private slots:
         QVERIFY2(ms >= 0, "the bar the program hid is still hidden two seconds after its end");
         qInfo("%s: shown again after %lld ms", qPrintable(how), static_cast<long long>(ms));
         QVERIFY(staysHidden(x.get(), others.window));
+    }
+
+    // The X server goes away under a program that does not end by itself
+    // (barhider waits for ever, as a program stuck on its way out would):
+    // the watcher ends it, and then itself. With the bars hidden or not.
+    void serverGoneLeavesNoProcess_data()
+    {
+        QTest::addColumn<bool>("dock");
+        QTest::newRow("no bars") << false;
+        QTest::newRow("a bar hidden") << true;
+    }
+    void serverGoneLeavesNoProcess()
+    {
+        QFETCH(bool, dock);
+        XvfbServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        std::optional<Dock> bar;
+        if (dock) {
+            const DisplayPtr x = desktoptest::connect(server.displayName());
+            QVERIFY(x);
+            bar.emplace(startDock(x.get(), server.displayName(), QStringLiteral("top")));
+            QVERIFY(bar->window);
+        }
+        Child hider = startHider(server.displayName(), QStringLiteral("wait"));
+        QVERIFY2(hider.isRunning(), "barhider did not hide the bars");
+        const auto program = static_cast<pid_t>(hider.process().processId());
+        const QList<pid_t> watchers = childrenOf(program);
+        QCOMPARE(watchers.size(), 1);
+        const pid_t watcher = watchers.first();
+
+        server.crash();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(hider.process().waitForFinished(10000), "the program is still there 10 s after its X server");
+        QVERIFY2(waitUntil([&] { return ended(watcher); }), "the watcher stayed behind");
+        qInfo("program and watcher ended %lld ms after the server", static_cast<long long>(clock.elapsed()));
     }
 
     // A second run finds the bars hidden by the first: it hides nothing, and

@@ -108,6 +108,12 @@ XvfbServer::XvfbServer(const QStringList& extraArguments)
         error_ = QStringLiteral("Xvfb on %1 does not accept connections").arg(displayName_);
 }
 
+void XvfbServer::crash()
+{
+    server_.process().kill();
+    server_.process().waitForFinished(kStopLimitMs);
+}
+
 Openbox::Openbox(const QString& display)
     : wm_(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, display)
 {

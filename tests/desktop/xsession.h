@@ -36,6 +36,8 @@ public:
 
     const QString& displayName() const { return displayName_; }
     const QString& error() const { return error_; }
+    // Ends the server at once, as a crash would, and waits for its end.
+    void crash();
 
 private:
     Child server_;

@@ -86,6 +86,63 @@ private slots:
         QCOMPARE(form.control("Panel5")->pos(), QPoint(96, 48));
     }
 
+    // A screen that changes size while the piano runs: the window covers
+    // the new screen, and the controls stand where a start on it puts them.
+    void screenChangePlacesAgain_data()
+    {
+        QTest::addColumn<QSize>("start");
+        QTest::addColumn<QList<QRect>>("changes");
+        QTest::newRow("larger") << QSize(1024, 768) << QList<QRect>{QRect(0, 0, 1280, 1024)};
+        QTest::newRow("smaller") << QSize(1280, 1024) << QList<QRect>{QRect(0, 0, 800, 600)};
+        QTest::newRow("there and back") << QSize(1024, 768)
+                                        << QList<QRect>{QRect(0, 0, 1920, 1080), QRect(0, 0, 1024, 768)};
+        QTest::newRow("odd, moved") << QSize(1024, 768) << QList<QRect>{QRect(0, 0, 1025, 769), QRect(0, 0, 1366, 768)};
+    }
+    void screenChangePlacesAgain()
+    {
+        QFETCH(QSize, start);
+        QFETCH(QList<QRect>, changes);
+        for (const QRect& screen : changes) {
+            // The same window started on the new screen, to compare with.
+            FormFixture fresh(screen.size());
+            const TForm1& started = fresh.create();
+            FormFixture f(start);
+            TForm1& form = f.create();
+            for (const QRect& step : changes) {
+                form.ScreenChanged(step);
+                if (step == screen)
+                    break;
+            }
+            QCOMPARE(form.geometry(), screen);
+            for (const char* name : {"Button1", "Button2", "Label1", "Panel4", "Panel5", "Panel3", "SpeedButton8"})
+                QCOMPARE(form.control(name)->geometry(), started.control(name)->geometry());
+            QVERIFY(f.dialogs.messages.isEmpty() && f.dialogs.errors.isEmpty());
+        }
+        // And in figures, for the first change.
+        FormFixture f(start);
+        TForm1& form = f.create();
+        const QRect first = changes.first();
+        form.ScreenChanged(first);
+        QCOMPARE(form.control("Button1")->pos(), QPoint(first.width() - 18, 2));
+        QCOMPARE(form.control("Button2")->pos(), QPoint(first.width() - 34, 2));
+        QCOMPARE(form.control("Label1")->pos(), QPoint(first.width() - 124, 2));
+        QCOMPARE(form.control("Panel4")->pos(), QPoint(first.width() / 2 - 350, first.height() / 2 - 172));
+    }
+
+    // A start-up that failed before placing the controls left them at their
+    // stored places; a new screen size does not place them either.
+    void screenChangeAfterAFailedStartKeepsTheStoredPlaces()
+    {
+        FormFixture f;
+        f.removeFile("instr.ini");
+        TForm1& form = f.create();
+        QCOMPARE(f.dialogs.errors.size(), 1);
+        form.ScreenChanged(QRect(0, 0, 1280, 1024));
+        QCOMPARE(form.geometry(), QRect(0, 0, 1280, 1024));
+        QCOMPARE(form.control("Panel4")->pos(), QPoint(0, 24));
+        QCOMPARE(form.control("Button1")->pos(), QPoint(680, 2));
+    }
+
     void failedOpenShowsOneMessageAndGoesOn()
     {
         FormFixture f(QSize(1024, 768), plat::MM_NO_SOUNDFONT);
