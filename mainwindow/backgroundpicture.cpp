@@ -1,19 +1,17 @@
 #include "mainwindow/backgroundpicture.h"
 
+#include "logging/log.h"
 #include "platform/datafile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPictures, "zvonkushka.pictures")
 
 struct Read {
     bool absent = false;
@@ -93,8 +91,9 @@ Read decode(QIODevice& device, const QString& path)
         return result;
     Read renamed = decodeAs(device, path, actual, true);
     if (renamed.error.isEmpty()) {
-        qCWarning(lcPictures, "%s is a %s picture under another name; it was read as one", qUtf8Printable(path),
-                  actual.toUpper().constData());
+        qCWarning(lcFiles).noquote()
+            << QCoreApplication::translate("Log", "%1 is a %2 picture under another name; it was read as one")
+                   .arg(path, QString::fromLatin1(actual.toUpper()));
     }
     return renamed;
 }

@@ -273,6 +273,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the sound server answered late (%1); the sound plays there now</source>
         <translation>звуковой сервер ответил с опозданием (%1); теперь звук идёт на него</translation>
     </message>
+    <message>
+        <source>%1 is a %2 picture under another name; it was read as one</source>
+        <translation>%1 — картинка %2 под чужим именем; она прочитана как %2</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -16,7 +16,7 @@
 // second.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("zvonkushka.pictures.warning=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("zvonkushka.files.warning=false"));
     return 0;
 }
 
