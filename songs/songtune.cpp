@@ -9,6 +9,9 @@ namespace songs {
 namespace {
 
 constexpr std::uint32_t kDefaultTempoUs = 500'000;  // a quarter note at 120 beats a minute
+// A song longer than this many ticks is no song (the player refuses it too);
+// it also keeps ticks times tempos far from overflowing.
+constexpr std::int64_t kMaxTick = 0x0FFFFFFF;
 
 struct Cursor {
     std::span<const std::uint8_t> bytes;
@@ -99,6 +102,8 @@ bool readTrack(std::span<const std::uint8_t> body, int track, Parsed& out)
         if (!delta || !status)
             return false;
         tick += *delta;
+        if (tick > kMaxTick)
+            return false;
         std::optional<std::uint8_t> first;
         if (!(*status & 0x80)) {
             if (running < 0)
