@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/inotify.h>
@@ -37,6 +38,18 @@ constexpr pa_usec_t kRaiseSpacingUsec = 250 * PA_USEC_PER_MSEC;
 // down again: a nightly update must not leave the keys slow for good.
 constexpr double kCalmSecondsBeforeLowering = 600.0;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
+// A playing stream is asked for audio every few milliseconds. A server that
+// has not asked for this long has stopped (hung, or stopped in a debugger):
+// it could not play in time what it would ask for now, so the engine goes on
+// in time into nothing, and what is pressed meanwhile ends unheard, as it
+// would have in a room where the speakers were off.
+constexpr pa_usec_t kStallUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kSilentStepUsec = 20 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kSilentMostAtOnceUsec = 200 * PA_USEC_PER_MSEC;
+constexpr int kSilentChunkFrames = 1024;
+// A server that runs on after a stall finds our stream empty and says so;
+// that is its own stop, not a sign that our buffer is too short.
+constexpr pa_usec_t kUnderrunsAfterStallUsec = 1000 * PA_USEC_PER_MSEC;
 
 // A few milliseconds of buffer leave no slack when the other core is busy,
 // so the thread that renders asks for real-time scheduling, or at least a
@@ -176,6 +189,7 @@ private:
     static void onUnderflow(pa_stream* s, void* self);
     static void onRetryTime(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onSocketEvent(pa_mainloop_api* api, pa_io_event* e, int fd, pa_io_event_flags_t flags, void* self);
+    static void onStallTime(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
 
     void tryConnect();
     void dropConnection();
@@ -190,7 +204,11 @@ private:
     void setBuffer(int usec);
     pa_buffer_attr bufferAttr(int usec) const;
     void render(pa_stream* s, size_t nbytes);
-    size_t write(pa_stream* s, size_t nbytes, pa_seek_mode_t seek);
+    size_t write(pa_stream* s, size_t nbytes);
+    void renderInto(float* out, size_t frames);
+    void cork();
+    void watchForStall(pa_usec_t at);
+    void stallStep();
 
     ServerOutputOptions options_;
     pa_threaded_mainloop* mainloop_ = nullptr;
@@ -200,6 +218,7 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retryTimer_ = nullptr;
     pa_io_event* socketEvent_ = nullptr;
+    pa_time_event* stallTimer_ = nullptr;
     std::unique_ptr<SocketWatch> socketWatch_;
     Backoff backoff_;
     Link link_ = Link::Trying;
@@ -230,6 +249,12 @@ private:
     long fadeTotal_ = 0;
     double calmFrames_ = 0.0;
     bool priorityRaised_ = false;
+    // While the server does not ask for audio: the engine is rendered into
+    // this, made at start() so the stall costs no allocation.
+    std::vector<float> scratch_;
+    bool stalled_ = false;
+    pa_usec_t silentUntil_ = 0;  // the engine's clock, in the stall
+    pa_usec_t stallEndedAt_ = 0;
 };
 
 PulseOutput::~PulseOutput()
@@ -241,6 +266,8 @@ PulseOutput::~PulseOutput()
         dropConnection();
         if (retryTimer_)
             api_->time_free(retryTimer_);
+        if (stallTimer_)
+            api_->time_free(stallTimer_);
         if (socketEvent_)
             api_->io_free(socketEvent_);
         if (timeBase_)
@@ -262,7 +289,8 @@ Status PulseOutput::begin()
     if (!timeBase_)
         return fail(ErrorKind::NoAudio, "cannot create a PulseAudio context");
     retryTimer_ = pa_context_rttime_new(timeBase_, PA_USEC_INVALID, onRetryTime, this);
-    if (!retryTimer_)
+    stallTimer_ = pa_context_rttime_new(timeBase_, PA_USEC_INVALID, onStallTime, this);
+    if (!retryTimer_ || !stallTimer_)
         return fail(ErrorKind::NoAudio, "cannot create a PulseAudio timer");
     if (pa_threaded_mainloop_start(mainloop_) < 0)
         return fail(ErrorKind::NoAudio, "cannot start the PulseAudio main loop");
@@ -423,6 +451,7 @@ Status PulseOutput::start(SynthEngine& engine, int latencyUsec)
     spec_.rate = static_cast<uint32_t>(engine.sampleRate());
     spec_.channels = 2;
     fadeTotal_ = std::max(1L, std::lround(engine.sampleRate() * kFadeInSeconds));
+    scratch_.assign(2 * kSilentChunkFrames, 0.0f);
     if (link_ == Link::Ready && !stream_)
         createStream();
     return {};
@@ -511,8 +540,10 @@ void PulseOutput::setConnected(bool connected)
 {
     if (connected_.exchange(connected) == connected)
         return;
-    if (!connected)
+    if (!connected) {
         corked_ = true;
+        watchForStall(PA_USEC_INVALID);
+    }
     if (options_.onConnectionChange)
         options_.onConnectionChange();
 }
@@ -523,11 +554,12 @@ void PulseOutput::wake()
     if (link_ != Link::Playing || !corked_)
         return;
     // The buffer still holds the silence rendered before the pause, and the
-    // server would play all of it before this note. Fresh audio written from
-    // where the server reads next replaces it: the note is heard a buffer
-    // sooner, and the stream resumes with a full buffer it rendered just now.
-    if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
-        write(stream_, attr->tlength, PA_SEEK_RELATIVE_ON_READ);
+    // server would play all of it before this note: it is dropped, and the
+    // server asks for a full buffer at once, rendered then with the note in
+    // it. Nothing is written ahead of that request: a server that hangs
+    // right now would play such audio only once it runs again, late.
+    if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+        pa_operation_unref(op);
     uncork();
 }
 
@@ -537,6 +569,57 @@ void PulseOutput::uncork()
     idleFrames_ = 0;
     if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
         pa_operation_unref(op);
+    watchForStall(pa_rtclock_now() + kStallUsec);
+}
+
+void PulseOutput::cork()
+{
+    idleFrames_ = 0;
+    corked_ = true;
+    watchForStall(PA_USEC_INVALID);
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr))
+        pa_operation_unref(op);
+    if (options_.onPause)
+        options_.onPause();
+}
+
+void PulseOutput::watchForStall(pa_usec_t at)
+{
+    if (at == PA_USEC_INVALID)
+        stalled_ = false;
+    pa_context_rttime_restart(timeBase_, stallTimer_, at);
+}
+
+void PulseOutput::onStallTime(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* p)
+{
+    static_cast<PulseOutput*>(p)->stallStep();
+}
+
+void PulseOutput::stallStep()
+{
+    if (link_ != Link::Playing || corked_)
+        return;
+    const pa_usec_t now = pa_rtclock_now();
+    if (!stalled_) {
+        stalled_ = true;
+        // The server's buffer covered the start of the stall.
+        silentUntil_ = now - kStallUsec + static_cast<pa_usec_t>(bufferUsec_.load());
+    }
+    const pa_usec_t span = std::min(now > silentUntil_ ? now - silentUntil_ : 0, kSilentMostAtOnceUsec);
+    silentUntil_ = now;
+    auto frames = static_cast<size_t>(span * spec_.rate / PA_USEC_PER_SEC);
+    while (frames > 0) {
+        const size_t n = std::min<size_t>(frames, kSilentChunkFrames);
+        renderInto(scratch_.data(), n);
+        frames -= n;
+    }
+    // A stall long enough for the sound to end pauses the stream as silence
+    // does; the server learns of it when it runs again.
+    if (idleFrames_ > static_cast<long>(spec_.rate * kIdleSecondsBeforePause) && engine_->isIdle()) {
+        cork();
+        return;
+    }
+    watchForStall(now + kSilentStepUsec);
 }
 
 void PulseOutput::setBuffer(int usec)
@@ -554,6 +637,8 @@ void PulseOutput::onUnderflow(pa_stream*, void* p)
     self->calmFrames_ = 0.0;
     // A busy or slow machine: more buffer rather than a click every so often.
     const pa_usec_t now = pa_rtclock_now();
+    if (self->stallEndedAt_ != 0 && now - self->stallEndedAt_ < kUnderrunsAfterStallUsec)
+        return;
     const int current = static_cast<int>(self->bufferUsec_.load());
     if (current >= self->options_.maxLatencyUsec || now - self->lastRaise_ < kRaiseSpacingUsec)
         return;
@@ -566,9 +651,25 @@ void PulseOutput::onWrite(pa_stream* s, size_t nbytes, void* p)
     static_cast<PulseOutput*>(p)->render(s, nbytes);
 }
 
-size_t PulseOutput::write(pa_stream* s, size_t nbytes, pa_seek_mode_t seek)
+void PulseOutput::renderInto(float* out, size_t frames)
 {
+    engine_->renderInterleaved(out, static_cast<int>(frames));
+    for (size_t f = 0; f < frames && fadeFrames_ > 0; ++f, --fadeFrames_) {
+        const float gain = static_cast<float>(fadeTotal_ - fadeFrames_) / static_cast<float>(fadeTotal_);
+        out[2 * f] *= gain;
+        out[2 * f + 1] *= gain;
+    }
     float peak = 0.0f;
+    for (size_t i = 0; i < frames * 2; ++i)
+        peak = std::max(peak, std::fabs(out[i]));
+    if (peak < kSilencePeak)
+        idleFrames_ += static_cast<long>(frames);
+    else
+        idleFrames_ = 0;
+}
+
+size_t PulseOutput::write(pa_stream* s, size_t nbytes)
+{
     size_t rendered = 0;
     while (nbytes >= kFrameBytes) {
         void* data = nullptr;
@@ -577,22 +678,10 @@ size_t PulseOutput::write(pa_stream* s, size_t nbytes, pa_seek_mode_t seek)
             break;
         const size_t frames = n / kFrameBytes;
         n = frames * kFrameBytes;
-        auto* out = static_cast<float*>(data);
-        engine_->renderInterleaved(out, static_cast<int>(frames));
-        for (size_t f = 0; f < frames && fadeFrames_ > 0; ++f, --fadeFrames_) {
-            const float gain = static_cast<float>(fadeTotal_ - fadeFrames_) / static_cast<float>(fadeTotal_);
-            out[2 * f] *= gain;
-            out[2 * f + 1] *= gain;
-        }
-        for (size_t i = 0; i < frames * 2; ++i)
-            peak = std::max(peak, std::fabs(out[i]));
-        pa_stream_write(s, data, n, nullptr, 0, rendered == 0 ? seek : PA_SEEK_RELATIVE);
+        renderInto(static_cast<float*>(data), frames);
+        pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE);
         nbytes -= n;
         rendered += frames;
-        if (peak < kSilencePeak)
-            idleFrames_ += static_cast<long>(frames);
-        else
-            idleFrames_ = 0;
     }
     return rendered;
 }
@@ -603,7 +692,14 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
         priorityRaised_ = true;
         raiseAudioThreadPriority();
     }
-    const size_t rendered = write(s, nbytes, PA_SEEK_RELATIVE);
+    if (!corked_) {
+        const pa_usec_t now = pa_rtclock_now();
+        if (stalled_)
+            stallEndedAt_ = now;
+        stalled_ = false;
+        watchForStall(now + kStallUsec);
+    }
+    const size_t rendered = write(s, nbytes);
     if (!corked_) {
         calmFrames_ += static_cast<double>(rendered);
         const int current = static_cast<int>(bufferUsec_.load());
@@ -614,14 +710,8 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
     }
     // The mainloop lock is held here, so a note that arrives now waits in
     // wake() and uncorks right after this cork.
-    if (idleFrames_ > static_cast<long>(spec_.rate * kIdleSecondsBeforePause) && engine_->isIdle()) {
-        idleFrames_ = 0;
-        corked_ = true;
-        if (pa_operation* op = pa_stream_cork(s, 1, nullptr, nullptr))
-            pa_operation_unref(op);
-        if (options_.onPause)
-            options_.onPause();
-    }
+    if (idleFrames_ > static_cast<long>(spec_.rate * kIdleSecondsBeforePause) && engine_->isIdle())
+        cork();
 }
 
 std::string PulseOutput::describe() const

@@ -35,6 +35,7 @@ bb__prog_pid=""
 bb__rec_pid=""
 bb__rec_file=""
 bb__pulse_pid=""
+bb__pulse_paused=""
 bb__pulse_runs=0
 bb__failed=0
 
@@ -207,6 +208,21 @@ bb_kill_x_server() {
     wait "${bb__pids[0]}" 2>/dev/null
 }
 
+# bb_pause_sound_server / bb_resume_sound_server: stops the session's
+# PulseAudio where it stands (SIGSTOP, as a server that hangs) and lets it
+# run on (SIGCONT). A paused server is let run again when the session ends.
+bb_pause_sound_server() {
+    [[ -n $bb__pulse_pid ]] || bb_fail "no sound server of the session is running"
+    bb__pulse_paused=$(pgrep -P "$bb__pulse_pid" -x pulseaudio 2>/dev/null)
+    [[ -n $bb__pulse_paused ]] || bb_fail "cannot find the session's PulseAudio under $bb__pulse_pid"
+    kill -STOP "$bb__pulse_paused" || bb_fail "cannot stop PulseAudio"
+}
+bb_resume_sound_server() {
+    [[ -n $bb__pulse_paused ]] || return 0
+    kill -CONT "$bb__pulse_paused" || bb_fail "cannot let PulseAudio run on"
+    bb__pulse_paused=""
+}
+
 bb__on_exit() {
     local status=$?
     ((status != 0 && status != 77 && ${BB_KEEP_LOGS_ON_ERROR:-1})) && bb__failed=1
@@ -220,6 +236,8 @@ bb_stop_session() {
         kill -TERM "$bb__watchdog" 2>/dev/null
         bb__watchdog=""
     fi
+    [[ -n $bb__pulse_paused ]] && kill -CONT "$bb__pulse_paused" 2>/dev/null
+    bb__pulse_paused=""
     [[ -n $bb__prog_pid ]] && bb__stop_pid "$bb__prog_pid" 5
     [[ -n $bb__rec_pid ]] && bb__stop_pid "$bb__rec_pid" 5
     local i
