@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace plat {
 
@@ -212,21 +213,41 @@ void SynthEngine::allSoundsOff()
     fluid_synth_all_sounds_off(synth_.get(), -1);
 }
 
+void SynthEngine::advanceSource(int frames)
+{
+    sourceUsers_.fetch_add(1, std::memory_order_seq_cst);
+    if (RenderSource* source = source_.load(std::memory_order_seq_cst))
+        source->advance(frames);
+    sourceUsers_.fetch_sub(1, std::memory_order_release);
+}
+
 void SynthEngine::renderInterleaved(float* out, int frames)
 {
     std::lock_guard lock(renderMutex_);
-    fluid_synth_write_float(synth_.get(), frames, out, 0, 2, out, 1, 2);
+    for (int done = 0; done < frames; done += kSourceBlock) {
+        const int n = std::min(kSourceBlock, frames - done);
+        advanceSource(n);
+        float* at = out + 2 * done;
+        fluid_synth_write_float(synth_.get(), n, at, 0, 2, at, 1, 2);
+    }
 }
 
 void SynthEngine::render(float* left, float* right, int frames)
 {
     std::lock_guard lock(renderMutex_);
-    fluid_synth_write_float(synth_.get(), frames, left, 0, 1, right, 0, 1);
+    for (int done = 0; done < frames; done += kSourceBlock) {
+        const int n = std::min(kSourceBlock, frames - done);
+        advanceSource(n);
+        fluid_synth_write_float(synth_.get(), n, left + done, 0, 1, right + done, 0, 1);
+    }
 }
 
 int SynthEngine::process(int frames, int fxCount, float** fx, int outCount, float** out)
 {
     std::lock_guard lock(renderMutex_);
+    // FluidSynth's own drivers hand over whole periods; the song's events
+    // come at the period's start there.
+    advanceSource(frames);
     return fluid_synth_process(synth_.get(), frames, fxCount, fx, outCount, out);
 }
 
@@ -239,14 +260,20 @@ bool SynthEngine::isIdle() const
 {
     if (activeVoices() != 0)
         return false;
-    std::lock_guard lock(renderMutex_);
-    return !(activityProbe_ && activityProbe_());
+    sourceUsers_.fetch_add(1, std::memory_order_seq_cst);
+    const RenderSource* source = source_.load(std::memory_order_seq_cst);
+    const bool busy = source && source->busy();
+    sourceUsers_.fetch_sub(1, std::memory_order_release);
+    return !busy;
 }
 
-void SynthEngine::setActivityProbe(std::function<bool()> probe)
+void SynthEngine::setSource(RenderSource* source)
 {
-    std::lock_guard lock(renderMutex_);
-    activityProbe_ = std::move(probe);
+    source_.store(source, std::memory_order_seq_cst);
+    // A render that took the old source before the store is inside it for
+    // one block at most; one that comes after finds the new one.
+    while (sourceUsers_.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 void SynthEngine::setWakeHandler(std::function<void()> handler)

@@ -4,6 +4,7 @@
 #include "platform/shortmessage.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,17 @@ struct _fluid_sfont_t;
 namespace plat {
 
 inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+// What the render drives besides the synthesizer's voices: the song
+// sequencer. Both calls come from the audio thread and must not wait.
+class RenderSource {
+public:
+    virtual ~RenderSource() = default;
+    // Sends the synthesizer the events due within the next `frames` frames.
+    virtual void advance(int frames) = 0;
+    // True while something is still to be sent, so the stream must not pause.
+    virtual bool busy() const = 0;
+};
 
 struct SynthConfig {
     std::string soundFont = kDefaultSoundFont;
@@ -73,10 +85,12 @@ public:
 
     int activeVoices() const;
     // True while nothing sounds and nothing is about to: no voice, and the
-    // activity probe (the song player) reports nothing running. Called by the
+    // render source (the song player) has nothing left to send. Called by the
     // audio thread to decide when its stream may pause.
     bool isIdle() const;
-    void setActivityProbe(std::function<bool()> probe);
+    // The source the render advances before every block of 64 frames; null
+    // for none. Returns once no render uses the one it replaces.
+    void setSource(RenderSource* source);
 
     // Whoever plays the rendered audio registers here to be told that sound
     // is about to start, so a paused stream resumes before the next buffer.
@@ -97,6 +111,11 @@ private:
     SynthEngine() = default;
 
     void releaseKeptProgramsLocked();
+    void advanceSource(int frames);
+
+    // FluidSynth computes voices 64 frames at a time; a song's events are
+    // sent on those boundaries, as its own file player does.
+    static constexpr int kSourceBlock = 64;
 
     // With samples loaded only for selected instruments, FluidSynth keeps
     // for good the samples of an instrument that is replaced while its notes
@@ -131,7 +150,10 @@ private:
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
     double sampleRate_ = 0.0;
     mutable std::mutex renderMutex_;
-    std::function<bool()> activityProbe_;  // guarded by renderMutex_
+    // Read by the render without a lock; whoever replaces it waits until no
+    // render is inside the old one (counted by sourceUsers_).
+    std::atomic<RenderSource*> source_{nullptr};
+    mutable std::atomic<int> sourceUsers_{0};
     std::mutex wakeMutex_;
     std::function<void()> wakeHandler_;    // guarded by wakeMutex_
 };

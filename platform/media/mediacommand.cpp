@@ -63,6 +63,7 @@ void logRefusedSong(const std::string& name, const Error& error)
 struct MediaSystem::Prepared {
     SongPlan plan;
     std::string name;
+    SongOptions options;
 };
 
 MediaSystem::MediaSystem(BuiltinSynth& synth) : synth_(synth), starter_(std::make_unique<LatestJob>()) {}
@@ -75,6 +76,7 @@ MediaSystem::~MediaSystem()
         pending_ = false;
     }
     starter_.reset();
+    livePlayer_.store(nullptr, std::memory_order_release);
     player_.reset();
 }
 
@@ -93,10 +95,28 @@ Status MediaSystem::send(const char* command)
         return parsed.error();
     std::lock_guard lock(commandMutex_);
     const MediaCommand& c = parsed.value();
-    return c.verb == MediaCommand::Verb::Play ? play(c.name) : stop(c.name);
+    return c.verb == MediaCommand::Verb::Play ? play(c.name, {}) : stop(c.name);
 }
 
-Status MediaSystem::play(const std::string& name)
+Status MediaSystem::playSong(const std::string& name, const SongOptions& options)
+{
+    std::lock_guard lock(commandMutex_);
+    return play(name, options);
+}
+
+void MediaSystem::holdSongAt(std::int64_t us)
+{
+    if (SongPlayer* player = livePlayer_.load(std::memory_order_acquire))
+        player->holdAt(us);
+}
+
+void MediaSystem::releaseSongNotes()
+{
+    if (SongPlayer* player = livePlayer_.load(std::memory_order_acquire))
+        player->releaseHeldNotes();
+}
+
+Status MediaSystem::play(const std::string& name, const SongOptions& options)
 {
     // Everything about the file is settled before anything changes, so a bad
     // request leaves a playing song alone.
@@ -116,7 +136,7 @@ Status MediaSystem::play(const std::string& name)
         logRefusedSong(name, opened.error());
         return opened;
     }
-    auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name});
+    auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name, options});
 
     std::uint64_t ticket = 0;
     {
@@ -124,6 +144,7 @@ Status MediaSystem::play(const std::string& name)
         if (!player_) {
             player_ = std::make_unique<SongPlayer>(*synth_.engine());
             player_->watchNotes(&notes_);
+            livePlayer_.store(player_.get(), std::memory_order_release);
         }
         ticket = ++ticket_;
         name_ = name;
@@ -131,6 +152,9 @@ Status MediaSystem::play(const std::string& name)
     }
     // After the ticket changed, so a start finishing now cannot slip in behind.
     player_->stop();
+    // Before the start is posted: a hold the lesson moves from now on is not
+    // overwritten by it.
+    player_->holdAt(options.holdUs);
     starter_->post([this, ticket, song] { startWhenReady(ticket, *song); });
     return {};
 }
@@ -172,7 +196,7 @@ void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
             return;
         }
         pending_ = false;
-        if (player_->start(song.plan))
+        if (player_->start(song.plan, song.options.leaveOut))
             return;
         player_->unpin();
         name_.clear();

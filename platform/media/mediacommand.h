@@ -4,7 +4,9 @@
 #include "platform/result.h"
 
 #include "platform/media/noteevents.h"
+#include "platform/media/songplayer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,7 +21,6 @@ namespace plat {
 
 class BuiltinSynth;
 class LatestJob;
-class SongPlayer;
 
 // The songs of the process. The program (or a test) makes one, keeps it for
 // the run and passes it to whoever plays songs. Commands may come from any
@@ -39,6 +40,15 @@ public:
     // not be read, for instance) for the log.
     Status send(const char* command);
 
+    // "play NAME" with options: a play-along lesson starts its song held
+    // before the tune's first note and without the tune's notes.
+    Status playSong(const std::string& name, const SongOptions& options);
+    // Moves the hold of the song playing (see SongPlayer::holdAt); never
+    // waits. A song not started yet starts with the latest hold.
+    void holdSongAt(std::int64_t us);
+    // Ends the notes the song holds while it waits at its hold.
+    void releaseSongNotes();
+
     // A song asked for starts once its instruments are loaded, off the
     // caller's thread. Returns when the last one asked for has started (or was
     // called off), e.g. before rendering a song offline.
@@ -54,7 +64,7 @@ public:
 private:
     struct Prepared;
 
-    Status play(const std::string& name);
+    Status play(const std::string& name, const SongOptions& options);
     Status stop(const std::string& name);
     void startWhenReady(std::uint64_t ticket, const Prepared& song);
     bool currentTicket(std::uint64_t ticket) const;
@@ -67,6 +77,7 @@ private:
     bool pending_ = false;       // asked for and not started yet
     NoteEventQueue notes_;                // before the player, which pushes to it
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
+    std::atomic<SongPlayer*> livePlayer_{nullptr};  // the same, for the lesson's calls that never wait
     std::unique_ptr<LatestJob> starter_;  // last: its job uses the rest
 };
 

@@ -9,9 +9,8 @@
 
 namespace plat {
 
-// Far above any song the program ships (a few KB each), low enough that the
-// synthesizer's own parse of a song, done in the audio thread when the song
-// starts, stays short.
+// Far above any song the program ships (a few KB each), low enough that
+// reading and timing a song before it starts stays short.
 inline constexpr std::size_t kMaxSongFileBytes = 1024 * 1024;
 
 // Reads a whole regular file relative to the working directory. Never blocks

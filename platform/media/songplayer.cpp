@@ -4,7 +4,12 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <bitset>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -17,10 +22,6 @@ constexpr int kCcResetControllers = 121;
 constexpr int kCcAllNotesOff = 123;
 constexpr int kCcFirstModeMessage = 124;  // omni off, omni on, mono on, poly on
 constexpr int kCcLastModeMessage = 127;
-
-struct PlayerDeleter {
-    void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
-};
 
 // The bank a channel starts with after a General MIDI reset: the keyboard's
 // next program change must find its instrument where it expects it.
@@ -56,19 +57,43 @@ void restoreModes(fluid_synth_t* synth, const ChannelModes& modes)
 }  // namespace
 
 struct SongPlayer::Song {
+    struct Timed {
+        std::int64_t at = 0;  // frames from the song's start
+        ShortMessage message;
+        bool leftOut = false;  // a note of the part left out
+    };
+
     fluid_synth_t* synth = nullptr;
     SynthEngine* engine = nullptr;
-    std::unique_ptr<fluid_player_t, PlayerDeleter> player;
+    std::vector<Timed> events;
     std::array<bool, kMidiChannels> channels{};
-    std::int64_t endTick = 0;
-    bool released = false;  // written by the audio thread, under the render lock
-    bool modesChanged = false;  // the song sent a mode message; the audio thread's, under the render lock
-    ChannelModes startModes;    // as the song found them
+    std::int64_t endAt = 0;  // frames
+    double framesPerUs = 0.0;
     std::uint32_t id = 0;
     NoteEventQueue* notes = nullptr;
+    ChannelModes startModes;  // as the song found them
+
+    // The audio thread's alone while the song is handed to it.
+    std::size_t next = 0;
+    std::int64_t clock = 0;       // frames played
+    std::int64_t heldFrames = 0;  // frames waited at a hold
+    bool heldNotesEnded = false;
+    bool released = false;
+    bool modesChanged = false;  // the song sent a mode message
     // Notes started and not yet ended, so the song's end can end them for
-    // whoever watches; the audio thread's alone.
+    // whoever watches.
     std::bitset<kMidiChannels * 128> sounding;
+
+    std::int64_t framesOf(std::int64_t us) const
+    {
+        if (us == kSongNoHold)
+            return std::numeric_limits<std::int64_t>::max();
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(us) * framesPerUs));
+    }
+    std::int64_t usOf(std::int64_t frames) const
+    {
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(frames) / framesPerUs));
+    }
 
     void noteChanged(int channel, int key, bool on)
     {
@@ -86,67 +111,109 @@ struct SongPlayer::Song {
                 noteChanged(channel, key, false);
         }
     }
-
-    // Song events go to the synthesizer except system exclusive ones: a
-    // General MIDI or GS reset in a file would reset the keyboard's channel
-    // and reload instruments inside the audio thread.
-    static int forward(void* data, fluid_midi_event_t* event)
+    // Releases every note the song holds down, as if the file ended them.
+    void releaseNotes()
     {
-        const int type = fluid_midi_event_get_type(event);
-        if (type < 0x80 || type >= 0xF0)
-            return FLUID_OK;
-        auto* song = static_cast<Song*>(data);
-        const int channel = fluid_midi_event_get_channel(event);
-        if (type == 0x90 || type == 0x80) {
-            const bool on = type == 0x90 && fluid_midi_event_get_velocity(event) > 0;
-            song->noteChanged(channel, fluid_midi_event_get_key(event), on);
-        } else if (type == 0xB0) {
-            const int control = fluid_midi_event_get_control(event);
-            if (control == kCcAllNotesOff || control == kCcAllSoundOff)
-                song->endNotes(channel);
-            if (control >= kCcFirstModeMessage && control <= kCcLastModeMessage)
-                song->modesChanged = true;
-        } else if (type == 0xC0) {
-            song->engine->changeProgram(channel, fluid_midi_event_get_program(event));
-            return FLUID_OK;
+        for (int ch = 0; ch < kMidiChannels; ++ch) {
+            for (int key = 0; key < 128; ++key) {
+                if (!sounding.test(static_cast<std::size_t>(ch * 128 + key)))
+                    continue;
+                fluid_synth_noteoff(synth, ch, key);
+                noteChanged(ch, key, false);
+            }
         }
-        return fluid_synth_handle_midi_event(song->synth, event);
     }
 
-    // Called by the player after the events of each tick. Once the last
-    // event went out, a note the file never ended or a pedal it left down
-    // would ring for ever: release them, as a player would at the end.
-    static int onTick(void* data, int tick)
+    // System exclusive events never get here (see SongPlan::events).
+    void send(const Timed& e)
     {
-        auto* song = static_cast<Song*>(data);
-        if (!song->released && tick >= song->endTick) {
-            song->released = true;
-            for (int ch = 0; ch < kMidiChannels; ++ch) {
-                if (!song->channels[ch])
-                    continue;
-                fluid_synth_cc(song->synth, ch, kCcSustain, 0);
-                fluid_synth_cc(song->synth, ch, kCcSostenuto, 0);
-                fluid_synth_all_notes_off(song->synth, ch);
-                song->endNotes(ch);
-                fluid_synth_bank_select(song->synth, ch, defaultBank(ch));
-            }
-            if (song->modesChanged) {
-                restoreModes(song->synth, song->startModes);
-                song->modesChanged = false;  // the stop that follows has nothing left to put back
+        const ShortMessage m = e.message;
+        const int channel = m.channel();
+        const int d1 = m.data1;
+        const int d2 = m.data2;
+        switch (m.kind()) {
+        case ShortMessage::kNoteOn:
+        case ShortMessage::kNoteOff:
+            if (e.leftOut)
+                return;
+            noteChanged(channel, d1, m.startsNote());
+            if (m.startsNote())
+                fluid_synth_noteon(synth, channel, d1, d2);
+            else
+                fluid_synth_noteoff(synth, channel, d1);
+            break;
+        case ShortMessage::kKeyPressure:
+            if (!e.leftOut)
+                fluid_synth_key_pressure(synth, channel, d1, d2);
+            break;
+        case ShortMessage::kControlChange:
+            if (d1 == kCcAllNotesOff || d1 == kCcAllSoundOff)
+                endNotes(channel);
+            if (d1 >= kCcFirstModeMessage && d1 <= kCcLastModeMessage)
+                modesChanged = true;
+            fluid_synth_cc(synth, channel, d1, d2);
+            break;
+        case ShortMessage::kProgramChange: engine->changeProgram(channel, d1); break;
+        case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, channel, d1); break;
+        case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+        default: break;
+        }
+    }
+
+    // Once the last event went out, a note the file never ended or a pedal
+    // it left down would ring for ever: release them, as a player would at
+    // the end.
+    void finish()
+    {
+        released = true;
+        for (int ch = 0; ch < kMidiChannels; ++ch) {
+            if (!channels[ch])
+                continue;
+            fluid_synth_cc(synth, ch, kCcSustain, 0);
+            fluid_synth_cc(synth, ch, kCcSostenuto, 0);
+            fluid_synth_all_notes_off(synth, ch);
+            endNotes(ch);
+            fluid_synth_bank_select(synth, ch, defaultBank(ch));
+        }
+        if (modesChanged) {
+            restoreModes(synth, startModes);
+            modesChanged = false;  // the stop that follows has nothing left to put back
+        }
+    }
+
+    // Plays the next `frames` frames, up to the hold; true once the song is over.
+    bool play(int frames, std::int64_t holdUs, bool releaseAsked)
+    {
+        if (releaseAsked)
+            releaseNotes();
+        const std::int64_t until = std::min(clock + frames, framesOf(holdUs));
+        while (next < events.size() && events[next].at < until)
+            send(events[next++]);
+        if (until > clock) {
+            clock = until;
+            heldFrames = 0;
+            heldNotesEnded = false;
+        } else if (!heldNotesEnded) {
+            heldFrames += frames;
+            if (heldFrames >= framesOf(kHeldNotesRingUs)) {
+                releaseNotes();
+                heldNotesEnded = true;
             }
         }
-        return FLUID_OK;
+        if (next == events.size() && clock >= endAt)
+            finish();
+        return released;
     }
 };
 
 SongPlayer::SongPlayer(SynthEngine& engine) : engine_(engine)
 {
-    engine_.setActivityProbe([this] { return playingLocked(); });
+    engine_.setSource(this);
 }
 
 SongPlayer::~SongPlayer()
 {
-    engine_.setActivityProbe({});
+    engine_.setSource(nullptr);
     stop();
 }
 
@@ -177,64 +244,71 @@ void SongPlayer::unpin()
     engine_.unpinPrograms();
 }
 
-bool SongPlayer::start(const SongPlan& plan)
+bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut)
 {
-    // The instruments just loaded for this song stay.
-    endSong();
-    {
-        auto lock = engine_.renderLock();
-        // Declared after the lock: a player that fails half-way is deleted
-        // while the render is still held off.
-        auto song = std::make_unique<Song>();
-        song->synth = engine_.raw();
-        song->engine = &engine_;
-        song->startModes = currentModes(song->synth);
-        song->endTick = plan.endTick;
-        song->id = ++lastSongId_;
-        song->notes = notes_;
-        for (int ch = 0; ch < kMidiChannels; ++ch)
-            song->channels[ch] = plan.channels[ch].used;
-        song->player.reset(new_fluid_player(song->synth));
-        fluid_player_t* p = song->player.get();
-        if (!p)
-            return false;
-        fluid_player_set_playback_callback(p, &Song::forward, song.get());
-        fluid_player_set_tick_callback(p, &Song::onTick, song.get());
-        if (fluid_player_add_mem(p, plan.playable.data(), plan.playable.size()) != FLUID_OK || fluid_player_play(p) != FLUID_OK)
-            return false;
-        currentSongId_.store(song->id, std::memory_order_release);
-        song_ = std::move(song);
+    // Everything the audio thread will walk is made here.
+    auto song = std::make_unique<Song>();
+    song->synth = engine_.raw();
+    song->engine = &engine_;
+    song->framesPerUs = engine_.sampleRate() / 1e6;
+    song->endAt = song->framesOf(plan.endUs);
+    for (int ch = 0; ch < kMidiChannels; ++ch)
+        song->channels[ch] = plan.channels[ch].used;
+    song->events.reserve(plan.events.size());
+    for (const SongEvent& e : plan.events) {
+        const int kind = e.message.kind();
+        const bool note = kind == ShortMessage::kNoteOn || kind == ShortMessage::kNoteOff
+                          || kind == ShortMessage::kKeyPressure;
+        const bool leftOut = note && leaveOut && leaveOut->channel == e.message.channel()
+                             && (leaveOut->track < 0 || leaveOut->track == e.track);
+        song->events.push_back({song->framesOf(e.us), e.message, leftOut});
     }
-    // Not under the render lock: a paused stream takes its own lock to resume,
-    // and its audio thread takes the render lock inside that one.
+
+    std::unique_lock lock(ownerMutex_);
+    endSong();
+    song->startModes = currentModes(song->synth);
+    song->id = ++lastSongId_;
+    song->notes = notes_;
+    releaseRequested_.store(false, std::memory_order_relaxed);
+    positionUs_.store(0, std::memory_order_relaxed);
+    currentSongId_.store(song->id, std::memory_order_release);
+    sounding_.store(true, std::memory_order_release);
+    active_.store(song.get(), std::memory_order_seq_cst);
+    song_ = std::move(song);
+    lock.unlock();
+    // A paused stream resumes before the next buffer; not under the lock,
+    // as the stream takes its own.
     engine_.wake();
     return true;
 }
 
 void SongPlayer::stop()
 {
-    endSong();
+    {
+        std::lock_guard lock(ownerMutex_);
+        endSong();
+    }
     unpin();
 }
 
 void SongPlayer::endSong()
 {
-    std::unique_ptr<Song> old;
-    {
-        auto lock = engine_.renderLock();
-        if (!song_)
-            return;
-        old = std::move(song_);
-        old->player.reset();
-        currentSongId_.store(0, std::memory_order_release);
-        // Under the render lock: between the two calls no channel listens.
-        if (old->modesChanged)
-            restoreModes(engine_.raw(), old->startModes);
-    }
-    // Deleting a player leaves its notes hanging; cut them at once (a song
-    // that ended may still ring out its last notes) and leave the channels as
-    // a reset would: the program chooses instruments anew.
+    if (!song_)
+        return;
+    active_.store(nullptr, std::memory_order_seq_cst);
+    // A render that took the song before is inside it for one block at most;
+    // this thread waits for it, never the render for this one.
+    while (renderUsers_.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    const std::unique_ptr<Song> old = std::move(song_);
+    sounding_.store(false, std::memory_order_release);
+    currentSongId_.store(0, std::memory_order_release);
+    positionUs_.store(0, std::memory_order_relaxed);
     fluid_synth_t* synth = engine_.raw();
+    if (old->modesChanged)
+        restoreModes(synth, old->startModes);
+    // Its notes may still ring; cut them at once and leave the channels as a
+    // reset would: the program chooses instruments anew.
     for (int ch = 0; ch < kMidiChannels; ++ch) {
         if (!old->channels[ch])
             continue;
@@ -244,12 +318,28 @@ void SongPlayer::endSong()
     }
 }
 
+void SongPlayer::advance(int frames)
+{
+    renderUsers_.fetch_add(1, std::memory_order_seq_cst);
+    Song* song = active_.load(std::memory_order_seq_cst);
+    if (song && !song->released) {
+        const bool releaseAsked = releaseRequested_.exchange(false, std::memory_order_acq_rel);
+        if (song->play(frames, holdUs_.load(std::memory_order_acquire), releaseAsked))
+            sounding_.store(false, std::memory_order_release);
+        positionUs_.store(song->usOf(song->clock), std::memory_order_relaxed);
+    }
+    renderUsers_.fetch_sub(1, std::memory_order_release);
+}
+
+bool SongPlayer::busy() const
+{
+    return sounding_.load(std::memory_order_acquire);
+}
+
 void SongPlayer::watchNotes(NoteEventQueue* queue)
 {
-    auto lock = engine_.renderLock();
+    std::lock_guard lock(ownerMutex_);
     notes_ = queue;
-    if (song_)
-        song_->notes = queue;
 }
 
 std::uint32_t SongPlayer::currentSongId() const
@@ -259,16 +349,22 @@ std::uint32_t SongPlayer::currentSongId() const
 
 bool SongPlayer::playing() const
 {
-    auto lock = engine_.renderLock();
-    return playingLocked();
+    return sounding_.load(std::memory_order_acquire);
 }
 
-bool SongPlayer::playingLocked() const
+void SongPlayer::holdAt(std::int64_t us)
 {
-    // FluidSynth 2.3's player reports "playing" after its last event for as
-    // long as any voice of the synthesizer sounds, the keyboard's included;
-    // the song is over once its last event went out.
-    return song_ && !song_->released && fluid_player_get_status(song_->player.get()) == FLUID_PLAYER_PLAYING;
+    holdUs_.store(us, std::memory_order_release);
+}
+
+void SongPlayer::releaseHeldNotes()
+{
+    releaseRequested_.store(true, std::memory_order_release);
+}
+
+std::int64_t SongPlayer::positionUs() const
+{
+    return positionUs_.load(std::memory_order_relaxed);
 }
 
 }  // namespace plat

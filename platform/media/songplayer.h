@@ -2,38 +2,65 @@
 
 #include "platform/media/noteevents.h"
 #include "platform/media/songscan.h"
+#include "platform/synthengine.h"
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace plat {
 
-class SynthEngine;
+// The song position a song plays up to when nothing holds it.
+inline constexpr std::int64_t kSongNoHold = std::numeric_limits<std::int64_t>::max();
 
-// One song at a time on the engine's synthesizer, through FluidSynth's file
-// player. The player is driven by the audio thread (it runs inside every
-// render), so everything that creates, deletes or asks a player holds the
-// engine's render lock.
-class SongPlayer {
+// How a song is played, beyond the file itself. The defaults play it whole.
+struct SongOptions {
+    // The song plays its events before this time (microseconds from its
+    // start) and waits there with its clock stopped; see SongPlayer::holdAt.
+    std::int64_t holdUs = kSongNoHold;
+    // A part whose notes are not played (the controllers and program changes
+    // still are, so the channel stays set up for whoever plays the part
+    // instead): one channel, in one track or (track -1) in every track.
+    struct Part {
+        int track = -1;
+        int channel = 0;
+    };
+    std::optional<Part> leaveOut;
+};
+
+// One song at a time on the engine's synthesizer. The song is read, timed
+// and its instruments loaded before it starts (SongPlan, prepareChannels);
+// then it is handed to the audio thread, which only walks its events and
+// sends them to the synthesizer. Nothing on the audio thread allocates,
+// frees, reads a file or waits for a lock: the song is handed over through
+// an atomic pointer, and whoever takes it back waits, off the audio thread,
+// until the render is out of it, then frees it there.
+//
+// start, stop, holdAt and playing may come from any thread but the audio
+// thread; they are serialised among themselves.
+class SongPlayer final : private RenderSource {
 public:
-    // Registers as the engine's activity probe; the engine must outlive this.
+    // Registers as the engine's render source; the engine must outlive this.
     explicit SongPlayer(SynthEngine& engine);
     // Every note a song starts or ends from now on is pushed here too, from
-    // the audio thread, tagged with the id of the start it belongs to.
+    // the audio thread, tagged with the id of the start it belongs to. Takes
+    // effect from the next start.
     void watchNotes(NoteEventQueue* queue);
     // The id of the song playing or ringing out now; 0 when none.
     std::uint32_t currentSongId() const;
-    ~SongPlayer();
+    ~SongPlayer() override;
     SongPlayer(const SongPlayer&) = delete;
     SongPlayer& operator=(const SongPlayer&) = delete;
 
     // Sets the song's channels to where the song expects them at its first
     // notes and loads every other instrument the song selects later.
     // Selecting an instrument loads its samples, so this is slow (tens of
-    // milliseconds for a new instrument) and runs outside the render lock;
-    // it asks shouldGoOn between channels to give up early. Instruments
-    // loaded for a song that then does not start are let go by unpin().
+    // milliseconds for a new instrument); it asks shouldGoOn between
+    // channels to give up early. Instruments loaded for a song that then
+    // does not start are let go by unpin().
     template <typename Continue>
     bool prepareChannels(const SongPlan& plan, Continue shouldGoOn)
     {
@@ -44,31 +71,55 @@ public:
         }
         return true;
     }
-
     void unpin();
 
-    // Starts a file already checked by scanSong. The song sounds from the next
-    // rendered block on. False if the synthesizer could not make a player.
-    bool start(const SongPlan& plan);
+    // Starts a song read by scanSong, held where holdAt last put it. It
+    // sounds from the next rendered block on. False if it cannot be played.
+    bool start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut = {});
     // Ends the current song and silences everything it was sounding; a song
     // that already ended is only forgotten. Its instruments are let go once
     // nothing sounds.
     void stop();
+    // True from start until the song's last event went out or it was stopped.
     bool playing() const;
+
+    // The hook a play-along lesson drives the song by, without a lock: the
+    // song plays its events before `us` (microseconds from its start, the
+    // times of SongPlan::events) and waits there, its clock stopped, until
+    // the limit moves on; kSongNoHold lets it play to its end. Holds for the
+    // songs started after it too. Notes still
+    // sounding while it waits are ended after kHeldNotesRingUs, so nothing
+    // rings on for ever; releaseHeldNotes() ends them at once.
+    void holdAt(std::int64_t us);
+    void releaseHeldNotes();
+    static constexpr std::int64_t kHeldNotesRingUs = 3'000'000;
+    // Where the song's clock stands now, in microseconds from its start; 0
+    // when no song plays.
+    std::int64_t positionUs() const;
 
 private:
     struct Song;
 
     void prepareChannel(int channel, const ChannelSetup& setup);
     void endSong();
-    // The render lock must be held.
-    bool playingLocked() const;
+
+    // RenderSource, on the audio thread.
+    void advance(int frames) override;
+    bool busy() const override;
 
     SynthEngine& engine_;
-    std::unique_ptr<Song> song_;  // guarded by the engine's render lock
-    NoteEventQueue* notes_ = nullptr;  // guarded by the engine's render lock
-    std::uint32_t lastSongId_ = 0;     // guarded by the engine's render lock
-    // Read without the render lock, so the window never holds up the audio.
+    mutable std::mutex ownerMutex_;    // the fields below, for the threads that start and stop
+    std::unique_ptr<Song> song_;       // the one the render plays, or the last one it played
+    NoteEventQueue* notes_ = nullptr;
+    std::uint32_t lastSongId_ = 0;
+
+    // Shared with the render.
+    std::atomic<Song*> active_{nullptr};
+    std::atomic<int> renderUsers_{0};  // renders inside active_ now
+    std::atomic<bool> sounding_{false};  // a song started and its last event not yet out
+    std::atomic<std::int64_t> holdUs_{kSongNoHold};
+    std::atomic<bool> releaseRequested_{false};
+    std::atomic<std::int64_t> positionUs_{0};
     std::atomic<std::uint32_t> currentSongId_{0};
 };
 

@@ -10,7 +10,7 @@
 namespace plat {
 namespace {
 
-// The player counts ticks in an int; keep every song far from overflowing it.
+// Ticks stay below 2^28: times in microseconds never overflow, whatever the tempo.
 constexpr std::int64_t kMaxTick = 0x0FFFFFFF;
 
 struct Failure {
@@ -90,24 +90,49 @@ private:
     std::size_t pos_ = 0;
 };
 
-void appendVarLen(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    std::uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0 && n < 4);
-    while (n > 1)
-        out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
+struct TempoChange {
+    Position at;
+    std::uint32_t usPerQuarter = 0;
+};
 
-void appendBe32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+// Ticks to microseconds: a tempo change in any track holds for all of them
+// from its tick on; 120 beats a minute until the first.
+class TempoMap {
+public:
+    TempoMap(std::vector<TempoChange> changes, std::uint16_t division) : division_(division)
+    {
+        std::sort(changes.begin(), changes.end(), [](const TempoChange& a, const TempoChange& b) { return a.at < b.at; });
+        Segment current;
+        for (const TempoChange& c : changes) {
+            const std::int64_t at = current.us(c.at.tick, division_);
+            current = Segment{c.at.tick, at, c.usPerQuarter};
+            segments_.push_back(current);
+        }
+    }
+
+    // Ticks are below 2^28 and a quarter lasts below 2^24 microseconds, so
+    // the product stays far inside 64 bits.
+    std::int64_t us(std::int64_t tick) const
+    {
+        auto after = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                                      [](std::int64_t t, const Segment& s) { return t < s.tick; });
+        const Segment start = after == segments_.begin() ? Segment{} : *std::prev(after);
+        return start.us(tick, division_);
+    }
+
+private:
+    struct Segment {
+        std::int64_t tick = 0;
+        std::int64_t usAtTick = 0;
+        std::uint32_t usPerQuarter = 500'000;
+        std::int64_t us(std::int64_t t, std::uint16_t division) const
+        {
+            return usAtTick + (t - tick) * usPerQuarter / division;
+        }
+    };
+    std::uint16_t division_;
+    std::vector<Segment> segments_;
+};
 
 class SongScanner {
 public:
@@ -131,11 +156,7 @@ public:
             throw Failure{"SMPTE time division is not supported by the player"};
         if (division == 0)
             throw Failure{"zero ticks per quarter note"};
-        const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
-                                       static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
-                                       static_cast<std::uint8_t>(tracks_ >> 8), static_cast<std::uint8_t>(tracks_),
-                                       static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
-        playable_.assign(std::begin(header), std::end(header));
+        division_ = division;
     }
 
     void scanChunks(Reader& file)
@@ -152,8 +173,8 @@ public:
                 scanTrack(body, found);
                 ++found;
             } else if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
-                // The player skips chunks it does not know, but gives up at
-                // one whose name is not text: that is no MIDI file.
+                // Chunks of unknown kinds are skipped, but one whose name is
+                // not text means the reader lost its way: that is no MIDI file.
                 throw Failure{"garbage where a track chunk belongs"};
             }
         }
@@ -163,7 +184,9 @@ public:
     {
         SongPlan plan;
         plan.endTick = endTick_;
-        plan.playable = std::move(playable_);
+        plan.events = timedEvents();
+        plan.endUs = TempoMap(tempos_, division_).us(endTick_);
+        plan.trackNames = std::move(trackNames_);
         for (int ch = 0; ch < kMidiChannels; ++ch) {
             ChannelSetup& setup = plan.channels[ch];
             setup.used = used_[ch];
@@ -212,8 +235,8 @@ private:
     void scanTrack(std::span<const std::uint8_t> body, unsigned track)
     {
         Reader in(body, "a track");
-        std::vector<std::uint8_t> out;
-        out.reserve(body.size() + body.size() / 2);
+        trackNames_.emplace_back();
+        bool named = false;
         std::int64_t tick = 0;
         // Meta and system exclusive events leave it as it was: files written
         // by common sequencers rely on that, and common readers accept it.
@@ -224,7 +247,6 @@ private:
             if (tick > kMaxTick)
                 throw Failure{"the song is absurdly long"};
             endTick_ = std::max(endTick_, tick);
-            appendVarLen(out, delta);
             std::uint8_t status = in.byte();
             bool haveFirstData = false;
             std::uint8_t first = 0;
@@ -241,40 +263,45 @@ private:
                 const int type = status & 0xF0;
                 const bool twoBytes = type != 0xC0 && type != 0xD0;
                 const std::uint8_t d2 = twoBytes ? in.dataByte() : 0;
-                channelEvent(status & 0x0F, type, d1, d2, Position{tick, track, index});
-                out.push_back(status);
-                out.push_back(d1);
-                if (twoBytes)
-                    out.push_back(d2);
+                const Position at{tick, track, index};
+                channelEvent(status & 0x0F, type, d1, d2, at);
+                events_.push_back({at, ShortMessage{status, d1, d2}});
             } else if (status == 0xF0) {
-                const std::uint32_t length = in.varLen();
-                const auto data = in.take(length);
-                out.push_back(status);
-                appendVarLen(out, length);
-                out.insert(out.end(), data.begin(), data.end());
+                in.take(in.varLen());
             } else if (status == 0xFF) {
                 const std::uint8_t type = in.dataByte();
                 const std::uint32_t length = in.varLen();
                 const auto data = in.take(length);
-                out.push_back(status);
-                out.push_back(type);
-                appendVarLen(out, length);
-                out.insert(out.end(), data.begin(), data.end());
                 if (metaEvent(type, data))
-                    break;  // the player ignores whatever follows the end of track
+                    return;  // whatever follows the end of the track is not played
+                if (type == 0x51)
+                    tempos_.push_back({Position{tick, track, index}, (std::uint32_t{data[0]} << 16) | (data[1] << 8) | data[2]});
+                else if (type == 0x03 && !named) {
+                    named = true;
+                    trackNames_.back().assign(data.begin(), data.end());
+                }
             } else {
                 throw Failure{"a system message the player cannot read"};
             }
         }
-        playable_.insert(playable_.end(), {'M', 'T', 'r', 'k'});
-        appendBe32(playable_, static_cast<std::uint32_t>(out.size()));
-        playable_.insert(playable_.end(), out.begin(), out.end());
+    }
+
+    std::vector<SongEvent> timedEvents()
+    {
+        std::sort(events_.begin(), events_.end(), [](const Timed& a, const Timed& b) { return a.at < b.at; });
+        const TempoMap tempo(tempos_, division_);
+        std::vector<SongEvent> out;
+        out.reserve(events_.size());
+        for (const Timed& e : events_)
+            out.push_back({tempo.us(e.at.tick), e.at.tick, static_cast<std::uint16_t>(e.at.track), e.message});
+        return out;
     }
 
     // True at the end of the track.
     static bool metaEvent(std::uint8_t type, std::span<const std::uint8_t> data)
     {
-        // The lengths the player insists on; a wrong one makes it fail.
+        // A tempo of another length cannot be read; for the others a wrong
+        // length is as sure a sign of a damaged file.
         const auto expect = [&](std::size_t wanted) {
             if (data.size() != wanted)
                 throw Failure{"a meta event of the wrong length"};
@@ -313,7 +340,14 @@ private:
     std::array<bool, kMidiChannels> used_{};
     std::array<std::optional<Position>, kMidiChannels> firstNote_{};
     std::array<std::vector<ProgramEvent>, kMidiChannels> programs_{};
-    std::vector<std::uint8_t> playable_;
+    std::uint16_t division_ = 1;
+    struct Timed {
+        Position at;
+        ShortMessage message;
+    };
+    std::vector<Timed> events_;
+    std::vector<TempoChange> tempos_;
+    std::vector<std::string> trackNames_;
 };
 
 }  // namespace

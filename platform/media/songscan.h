@@ -13,9 +13,9 @@ namespace plat {
 
 inline constexpr int kMidiChannels = 16;
 
-// The most tracks a song may have. FluidSynth 2.3's file reader takes the
-// track count's low byte as a signed char, so a count of 128 or more reads
-// as billions and the song loads nothing; 127 is the most it plays.
+// The most tracks a song may have: the limit of the file player songs were
+// played with before, kept so that a song that played then plays now and
+// the other way round.
 inline constexpr unsigned kMaxSongTracks = 127;
 
 // An instrument as a program change selects it: the bank select values in
@@ -46,21 +46,35 @@ struct ChannelSetup {
     std::vector<ProgramChoice> instruments;
 };
 
+// A channel message of the song, timed from its start.
+struct SongEvent {
+    std::int64_t us = 0;    // microseconds, through the song's tempo changes
+    std::int64_t tick = 0;  // as the file counts
+    std::uint16_t track = 0;
+    ShortMessage message;   // status byte always written out
+    friend bool operator==(const SongEvent&, const SongEvent&) = default;
+};
+
 struct SongPlan {
     std::array<ChannelSetup, kMidiChannels> channels{};
     // Tick of the song's last event: from here on it sounds nothing new.
     std::int64_t endTick = 0;
-    // The file as the player is handed it: header and tracks with every
-    // status byte written out (a file may leave it out after a meta or
-    // system exclusive event, which the player would not read), unknown
-    // chunks and bytes after a track's end left out.
-    std::vector<std::uint8_t> playable;
+    std::int64_t endUs = 0;  // the same in microseconds
+    // Every channel message of every track, in the order they are played:
+    // by time, then by track, then as the track has them. Meta and system
+    // exclusive events are left out (a General MIDI reset in a file would
+    // reset the keyboard's channel too); tempo changes are in the times.
+    std::vector<SongEvent> events;
+    // Each track's name (its first track name event, as the file spells it,
+    // any encoding); empty where it has none.
+    std::vector<std::string> trackNames;
 };
 
-// Checks a whole standard MIDI file and plans the channels. It reads files
-// as common MIDI readers do: running status carries across meta and system
-// exclusive events. What cannot be read (or what the player cannot count to)
-// is a BadFile error with the reason.
+// Reads a whole standard MIDI file into the events the song player plays and
+// plans the channels. It reads files as common MIDI readers do: running
+// status carries across meta and system exclusive events. What cannot be
+// read (or what the player cannot count to) is a BadFile error with the
+// reason.
 Result<SongPlan> scanSong(std::span<const std::uint8_t> file);
 
 }  // namespace plat

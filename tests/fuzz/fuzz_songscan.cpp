@@ -35,9 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
-    // The copy handed to the player reads as the same song.
-    const plat::Result<plat::SongPlan> again = plat::scanSong(plan.playable);
-    if (!again || again.value().endTick != plan.endTick || again.value().playable != plan.playable)
-        std::abort();
+    // The events come in the order they are played, each a channel message
+    // with its status byte, none after the song's end.
+    for (std::size_t i = 0; i < plan.events.size(); ++i) {
+        const plat::SongEvent& e = plan.events[i];
+        if (e.message.status < 0x80 || e.message.status >= 0xF0 || e.message.data1 > 127 || e.message.data2 > 127)
+            std::abort();
+        if (e.tick > plan.endTick || e.us > plan.endUs || e.us < 0)
+            std::abort();
+        if (i > 0 && (e.tick < plan.events[i - 1].tick || e.us < plan.events[i - 1].us))
+            std::abort();
+    }
     return 0;
 }

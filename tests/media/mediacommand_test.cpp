@@ -4,6 +4,7 @@
 #include "tests/support/audioanalysis.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
+#include "platform/media/songplayer.h"
 #include "platform/media/songscan.h"
 #include "platform/synthengine.h"
 
@@ -76,6 +77,9 @@ private slots:
     void songThatEndsByItselfLeavesTheEngineIdle_data();
     void songThatEndsByItselfLeavesTheEngineIdle();
     void songIsOverWhileTheKeyboardStillSounds();
+    void holdStopsTheSongUntilItMovesOn();
+    void leftOutPartIsNotPlayed_data();
+    void leftOutPartIsNotPlayed();
     void stopOfAnEndedSongCutsItsRingOut();
     void noteEventsFollowTheSong_data();
     void noteEventsFollowTheSong();
@@ -489,6 +493,89 @@ void MediaCommandTest::noNoteEventsAfterStopOrFromTheSongBefore()
     QCOMPARE(rig.send("stop 2.mid"), plat::MMResult{plat::MM_OK});
     rig.render(0.3);
     QCOMPARE(takeNotes(rig), QStringList{});
+}
+
+// The hook of a play-along lesson: the song plays up to the hold and waits
+// there, its notes ended by the lesson or, should it forget, after a while.
+void MediaCommandTest::holdStopsTheSongUntilItMovesOn()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track t;
+    t.program(0, 0, kChurchOrgan).noteOn(0, 0, 60).noteOff(smf::seconds(0.3), 0, 60);
+    t.noteOn(smf::seconds(0.2), 0, 64).noteOff(smf::seconds(0.3), 0, 64);  // 0.5 s to 0.8 s
+    t.noteOn(0, 0, 67).noteOff(smf::seconds(0.3), 0, 67).end();           // 0.8 s to 1.1 s
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    plat::SongOptions options;
+    options.holdUs = 500'000;
+    QVERIFY(rig.media().playSong("1.mid", options).ok());
+    rig.media().waitForPendingStart();
+
+    // The note at the hold itself waits too.
+    rig.render(2.0);
+    QCOMPARE(takeNotes(rig), (QStringList{"on 0:60", "off 0:60"}));
+    QVERIFY(rig.media().songPlaying());
+
+    rig.media().holdSongAt(800'000);
+    rig.render(0.5);
+    QCOMPARE(takeNotes(rig), QStringList{"on 0:64"});
+    QCOMPARE(rig.heldKeys(0), std::set<int>{64});
+    rig.media().releaseSongNotes();
+    rig.render(0.05);
+    QCOMPARE(takeNotes(rig), QStringList{"off 0:64"});
+    QCOMPARE(rig.heldKeys(0), std::set<int>{});
+
+    rig.media().holdSongAt(1'000'000);
+    rig.render(1.0);
+    QCOMPARE(takeNotes(rig), QStringList{"on 0:67"});
+    rig.render(plat::SongPlayer::kHeldNotesRingUs / 1e6);
+    QCOMPARE(takeNotes(rig), QStringList{"off 0:67"});
+    QCOMPARE(rig.heldKeys(0), std::set<int>{});
+    QVERIFY(rig.media().songPlaying());
+
+    // Let go, it plays on to its end.
+    rig.media().holdSongAt(plat::kSongNoHold);
+    rig.render(0.5);
+    QCOMPARE(takeNotes(rig), QStringList{});
+    QVERIFY(!rig.media().songPlaying());
+}
+
+void MediaCommandTest::leftOutPartIsNotPlayed_data()
+{
+    QTest::addColumn<int>("track");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList accompaniment{"on 1:52", "on 1:48", "off 1:52", "off 1:48"};
+    QTest::newRow("channel in every track") << -1 << 0 << accompaniment;
+    QTest::newRow("channel in its track") << 0 << 0 << accompaniment;
+    QTest::newRow("channel in another track") << 1 << 0
+                                              << QStringList{"on 0:72", "on 1:52", "on 1:48", "off 0:72", "off 1:52",
+                                                             "off 1:48"};
+    QTest::newRow("the other part") << -1 << 1 << QStringList{"on 0:72", "off 0:72"};
+}
+
+void MediaCommandTest::leftOutPartIsNotPlayed()
+{
+    QFETCH(int, track);
+    QFETCH(int, channel);
+    QFETCH(QStringList, expected);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track melody, rest;
+    // One note of the accompaniment is in the tune's track.
+    rest.program(0, 1, kChurchOrgan).noteOn(0, 1, 48).noteOff(smf::seconds(0.3), 1, 48).end();
+    melody.noteOn(0, 0, 72).noteOn(0, 1, 52).noteOff(smf::seconds(0.3), 0, 72).noteOff(0, 1, 52);
+    melody.program(0, 0, kStrings).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({melody, rest})));
+    plat::SongOptions options;
+    options.leaveOut = plat::SongOptions::Part{track, channel};
+    QVERIFY(rig.media().playSong("1.mid", options).ok());
+    rig.media().waitForPendingStart();
+    rig.render(0.6);
+    QVERIFY(!rig.media().songPlaying());
+    QCOMPARE(takeNotes(rig), expected);
+    // What sets the part's channel up still comes: its player plays on it.
+    QCOMPARE(programOf(rig, 0), kStrings);
 }
 
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()

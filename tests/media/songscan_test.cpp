@@ -52,7 +52,7 @@ private slots:
     void channelsWithoutProgramStartFromDefaults();
     void endTickIsTheLastEventOfAnyTrack();
     void listsEveryInstrumentOfEachChannel();
-    void playableCopyWritesEveryStatusByteOut();
+    void readsEveryEventWithItsTime();
     void readsRegularFilesOnly_data();
     void readsRegularFilesOnly();
 };
@@ -275,25 +275,33 @@ void SongScanTest::listsEveryInstrumentOfEachChannel()
         QVERIFY(plan.channels[ch].instruments.empty());
 }
 
-void SongScanTest::playableCopyWritesEveryStatusByteOut()
+void SongScanTest::readsEveryEventWithItsTime()
 {
-    Track t;
-    t.noteOn(0, 0, 60).meta(0, 0x01, {'h', 'i'}).raw(10, {60, 0}).sysex(0, {0x7E, 0xF7}).raw(0, {62, 90});
-    t.raw(5, {62, 0}).end().raw(0, {0xF4, 1});
-    const Bytes original = smf::file({t}, 0, 96);
-    const plat::Result<plat::SongPlan> scanned = plat::scanSong(original);
+    using plat::SongEvent;
+    using plat::ShortMessage;
+    const auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+    Track a, b;
+    // The conductor's tempo changes hold for every track.
+    a.meta(0, 0x03, text("Conductor")).tempo(0, 500000).program(0, 0, 5).tempo(960, 250000).end();
+    // Running status after a meta and a system exclusive event.
+    b.meta(0, 0x03, text("Melody")).meta(0, 0x03, text("second name")).noteOn(0, 0, 60).meta(0, 0x01, text("hi"));
+    b.raw(480, {60, 0}).sysex(0, {0x7E, 0xF7}).raw(480, {62, 90}).raw(960, {62, 0}).end().raw(0, {0x90, 1, 1});
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({a, b}));
     QVERIFY2(scanned.ok(), scanned ? "" : scanned.error().detail.c_str());
-
-    Track expected;
-    expected.noteOn(0, 0, 60).meta(0, 0x01, {'h', 'i'}).raw(10, {0x90, 60, 0}).sysex(0, {0x7E, 0xF7});
-    expected.raw(0, {0x90, 62, 90}).raw(5, {0x90, 62, 0}).end();
-    QCOMPARE(toQt(scanned.value().playable), toQt(smf::file({expected}, 0, 96)));
-
-    // The copy reads the same.
-    const plat::Result<plat::SongPlan> again = plat::scanSong(scanned.value().playable);
-    QVERIFY(again.ok());
-    QCOMPARE(toQt(again.value().playable), toQt(scanned.value().playable));
-    QCOMPARE(again.value().endTick, scanned.value().endTick);
+    const plat::SongPlan& plan = scanned.value();
+    const std::vector<SongEvent> expected{
+        {0, 0, 0, ShortMessage{0xC0, 5, 0}},
+        {0, 0, 1, ShortMessage{0x90, 60, 100}},
+        {500'000, 480, 1, ShortMessage{0x90, 60, 0}},
+        {1'000'000, 960, 1, ShortMessage{0x90, 62, 90}},
+        {1'500'000, 1920, 1, ShortMessage{0x90, 62, 0}},
+    };
+    QCOMPARE(plan.events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QVERIFY2(plan.events[i] == expected[i], qPrintable(QString::number(i)));
+    QCOMPARE(plan.endTick, std::int64_t{1920});
+    QCOMPARE(plan.endUs, std::int64_t{1'500'000});
+    QCOMPARE(plan.trackNames, (std::vector<std::string>{"Conductor", "Melody"}));
 }
 
 void SongScanTest::readsRegularFilesOnly_data()
