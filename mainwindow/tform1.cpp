@@ -427,6 +427,11 @@ void TForm1::LessonTick()
 {
     if (!lesson_)
         return;
+    // In a lesson only the tune lights keys: the accompaniment's notes are
+    // let go, so they neither pile up nor light anything at its end.
+    songNotes_.clear();
+    services_.songs->takeNotes(songNotes_);
+    songNotes_.clear();
     const std::int64_t now = nowMs();
     if (services_.lessons->ended())
         lesson_->songEnded(now);

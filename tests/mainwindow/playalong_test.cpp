@@ -76,7 +76,12 @@ struct Lesson {
 
 class PlayAlongTest : public QObject {
     Q_OBJECT
+
+    QPointingDevice* screen_ = nullptr;
+
 private slots:
+    void initTestCase() { screen_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen); }
+
     // ---- starting ----
 
     void songButtonStartsALesson_data()
@@ -192,11 +197,10 @@ private slots:
         form.setGeometry(0, 0, 1024, 768);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
         SpeedButton* k = key(form, 60);
         const QPoint at = k->mapTo(&form, QPoint(k->width() / 2, k->height() - 20));
-        QTest::touchEvent(&form, screen).press(0, at);
-        QTest::touchEvent(&form, screen).release(0, at);
+        QTest::touchEvent(&form, screen_).press(0, at);
+        QTest::touchEvent(&form, screen_).release(0, at);
         QCOMPARE(l.f.port.sent, (std::vector<std::uint32_t>{on(60), off(60)}));
         QCOMPARE(greenKeys(form), (QList<int>{64, 67}));
     }
