@@ -106,6 +106,12 @@ constexpr Option kOptions[] = {
              return {QT_TRANSLATE_NOOP("CommandLine", "--songs takes listen, follow or magic, not %1"), {quoted(mode)}};
          return {};
      }},
+    {"allow-screen-lock", '\0', "",
+     QT_TRANSLATE_NOOP("CommandLine", "let the desktop lock and blank the screen"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.settings.allowScreenLock = true;
+         return {};
+     }},
     {"verbose", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "write the log's debug lines too, not only faults"),
      [](Outcome& o, std::string_view) -> Message {
          o.settings.verbose = true;

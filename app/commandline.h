@@ -66,6 +66,9 @@ struct Settings {
     SongMode songMode = SongMode::Listen;
     // --verbose: the log's debug lines too.
     bool verbose = false;
+    // --allow-screen-lock: the desktop may blank and lock the screen while
+    // the piano runs.
+    bool allowScreenLock = false;
 };
 
 // The zoom steps --zoom takes and fit chooses from.

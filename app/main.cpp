@@ -11,6 +11,7 @@
 #include "platform/builtinsynth.h"
 #include "platform/desktop/barwatch.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/screensaver.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
 #include "songs/medialessonsound.h"
@@ -239,6 +240,20 @@ int main(int argc, char** argv)
     const std::unique_ptr<plat::Desktop> desktop =
         QGuiApplication::platformName() == QLatin1String("xcb") ? plat::openX11Desktop(desktopOptions) : nullptr;
 
+    // The screen stays on while the piano runs, unless the user wants the
+    // desktop's lock.
+    std::unique_ptr<plat::ScreenSaver> screenSaver;
+    if (!command.settings.allowScreenLock) {
+        plat::ScreenSaverOptions saverOptions;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            saverOptions.xDisplay = display;
+        saverOptions.application = "zvonkushka";
+        saverOptions.reason = translation
+                                  .text("CommandLine", QT_TRANSLATE_NOOP("CommandLine", "a child is playing the piano"))
+                                  .toStdString();
+        screenSaver = plat::openScreenSaver(saverOptions);
+    }
+
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
     TForm1 form(TForm1::Services{.dialogs = &dialogs,
                                  .screenSize = std::nullopt,
@@ -248,7 +263,8 @@ int main(int argc, char** argv)
                                  .lightKeys = command.settings.lightKeys,
                                  .songMode = command.settings.songMode,
                                  .lessons = &lessons,
-                                 .clockMs = {}});
+                                 .clockMs = {},
+                                 .screenSaver = screenSaver.get()});
     dialogs.setOwner(&form);
     // The keys open without a sound device; whether one takes the sound is
     // known a few seconds later, and the user is told once if none does.

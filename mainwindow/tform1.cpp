@@ -111,6 +111,10 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     connectHandlers();
     // The pointer is kept in from the window's creation to its end.
     Timer1->start();
+    // Like the pointer guard, whatever the start-up below meets: a screen
+    // that blanks or locks ends a child's play as surely as a lost window.
+    if (services_.screenSaver)
+        services_.screenSaver->inhibit();
     // A window given its screen's size is on no real screen to follow.
     if (!services_.screenSize)
         followPrimaryScreen();
@@ -318,6 +322,8 @@ void TForm1::FormClose()
     closing_ = true;
     ReleaseLiveOutput();
     ShowTaskbar();
+    if (services_.screenSaver)
+        services_.screenSaver->release();
 }
 
 void TForm1::Button1Click()

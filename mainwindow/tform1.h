@@ -4,6 +4,7 @@
 #include "mainwindow/scaledpicture.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/screensaver.h"
 #include "songs/lesson.h"
 #include "songs/lessonsound.h"
 #include "songs/songmode.h"
@@ -85,6 +86,9 @@ public:
         // Milliseconds of a steady clock, which times the lessons; the
         // window's own when unset.
         std::function<std::int64_t()> clockMs = {};
+        // The desktop's screen saver and lock, held off from the window's
+        // creation to its close; none leaves them alone.
+        plat::ScreenSaver* screenSaver = nullptr;
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);

@@ -20,7 +20,7 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
-  libpulse-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev
+  libpulse-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev libxss-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then
@@ -28,7 +28,7 @@ if [ "$what" != run ]; then
   packages+=(dpkg-dev file)
 fi
 if [ "$what" = test ]; then
-  packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox)
+  packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox dbus-daemon)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.
   packages+=(clang libclang-rt-dev)
   # Checking the package: its menu entry, its AppStream data, Debian's rules

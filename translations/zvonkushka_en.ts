@@ -163,6 +163,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>write the log&apos;s debug lines too, not only faults</source>
         <translation>write the log&apos;s debug lines too, not only faults</translation>
     </message>
+    <message>
+        <source>let the desktop lock and blank the screen</source>
+        <translation>let the desktop lock and blank the screen</translation>
+    </message>
+    <message>
+        <source>a child is playing the piano</source>
+        <translation>a child is playing the piano</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -276,6 +284,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>%1 is a %2 picture under another name; it was read as one</source>
         <translation>%1 is a %2 picture under another name; it was read as one</translation>
+    </message>
+    <message>
+        <source>the desktop holds off its screen saver and lock for the piano (%1)</source>
+        <translation>the desktop holds off its screen saver and lock for the piano (%1)</translation>
     </message>
 </context>
 <context>

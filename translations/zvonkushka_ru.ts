@@ -163,6 +163,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>write the log&apos;s debug lines too, not only faults</source>
         <translation>писать в журнал и отладочные строки, а не только сбои</translation>
     </message>
+    <message>
+        <source>let the desktop lock and blank the screen</source>
+        <translation>разрешить рабочему столу блокировать и гасить экран</translation>
+    </message>
+    <message>
+        <source>a child is playing the piano</source>
+        <translation>ребёнок играет на пианино</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -276,6 +284,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>%1 is a %2 picture under another name; it was read as one</source>
         <translation>%1 — картинка %2 под чужим именем; она прочитана как %2</translation>
+    </message>
+    <message>
+        <source>the desktop holds off its screen saver and lock for the piano (%1)</source>
+        <translation>рабочий стол не включает хранитель и блокировку экрана, пока работает пианино (%1)</translation>
     </message>
 </context>
 <context>

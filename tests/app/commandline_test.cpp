@@ -158,6 +158,28 @@ private slots:
         QCOMPARE(parseArgs({"--plain-keys=yes"}).action, cli::Action::Refuse);
     }
 
+    void allowScreenLockLetsTheDesktopLock_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("allow");
+        QTest::newRow("no options: held off") << QStringList{} << int(cli::Action::Run) << false;
+        QTest::newRow("--allow-screen-lock") << QStringList{"--allow-screen-lock"} << int(cli::Action::Run) << true;
+        QTest::newRow("among others") << QStringList{"--zoom", "fit", "--allow-screen-lock", "--plain-keys"}
+                                      << int(cli::Action::Run) << true;
+        QTest::newRow("takes no value") << QStringList{"--allow-screen-lock=yes"} << int(cli::Action::Refuse) << false;
+        QTest::newRow("shortened") << QStringList{"--allow-screen"} << int(cli::Action::Refuse) << false;
+    }
+    void allowScreenLockLetsTheDesktopLock()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, action);
+        QFETCH(bool, allow);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(int(outcome.action), action);
+        QCOMPARE(outcome.settings.allowScreenLock, allow);
+    }
+
     void verboseAsksForTheDebugLines_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -51,7 +51,8 @@ struct FormFixture {
     {
         form = std::make_unique<TForm1>(
             TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys, songMode, &lessons,
-                             realClock ? std::function<std::int64_t()>() : [this] { return clockMs; }});
+                             realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
+                             screenSaver});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -69,5 +70,6 @@ struct FormFixture {
     RecordingLessons lessons;
     std::int64_t clockMs = 1000;  // the lessons' clock, moved by the test
     bool realClock = false;       // the window's own clock instead
+    plat::ScreenSaver* screenSaver = nullptr;
     std::unique_ptr<TForm1> form;
 };

@@ -143,6 +143,43 @@ private slots:
         QCOMPARE(form.control("Button1")->pos(), QPoint(680, 2));
     }
 
+    // The desktop's screen saver and lock are held off from the window's
+    // creation to its close, also when the start-up stops half-way.
+    void screenSaverHeldOffWhileTheWindowRuns_data()
+    {
+        QTest::addColumn<bool>("instrumentFile");
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("clean start, closed by Х") << true << true;
+        QTest::newRow("clean start, closed by the system") << true << false;
+        QTest::newRow("start-up stopped by a missing file") << false << true;
+    }
+    void screenSaverHeldOffWhileTheWindowRuns()
+    {
+        QFETCH(bool, instrumentFile);
+        QFETCH(bool, closeButton);
+        struct FakeScreenSaver final : plat::ScreenSaver {
+            QStringList calls;
+            void inhibit() override { calls << "inhibit"; }
+            void release() override { calls << "release"; }
+        } saver;
+        FormFixture f;
+        f.screenSaver = &saver;
+        if (!instrumentFile)
+            f.removeFile("instr.ini");
+        TForm1& form = f.create();
+        QCOMPARE(f.dialogs.errors.size(), instrumentFile ? 0 : 1);
+        QCOMPARE(saver.calls, QStringList{"inhibit"});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(saver.calls, QStringList{"inhibit"});
+        if (closeButton)
+            QTest::mouseClick(form.control("Button1"), Qt::LeftButton);
+        else
+            form.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(saver.calls, (QStringList{"inhibit", "release"}));
+    }
+
     void failedOpenShowsOneMessageAndGoesOn()
     {
         FormFixture f(QSize(1024, 768), plat::MM_NO_SOUNDFONT);
