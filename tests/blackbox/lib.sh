@@ -11,6 +11,8 @@
 #   BB_ARTIFACTS  directory where screenshots and, on failure, logs are kept
 #   BB_SOUND_SERVER  "later": the session starts without PulseAudio, which
 #                 the test starts itself with bb_start_sound_server
+#   BB_WINDOW_MANAGER  "none": a bare X server, as a kiosk session has it
+#                 (default openbox)
 #   BB_DEADLINE   seconds after which the test gives up (default 100;
 #                 0 = never, for sessions used by hand)
 #   BB_LIFETIME   hard upper bound for every daemon, even if this shell is
@@ -143,8 +145,10 @@ bb_start_session() {
     export DISPLAY=:$display
     bb__poll 20 bb__x_ready || bb_fail "Xvfb on $DISPLAY does not answer"
 
-    bb__spawn openbox openbox --sm-disable
-    bb__poll 20 bb__wm_ready || bb_fail "openbox did not take over $DISPLAY: $(tail -n 5 "$bb__dir/openbox.log")"
+    if [[ ${BB_WINDOW_MANAGER:-openbox} == openbox ]]; then
+        bb__spawn openbox openbox --sm-disable
+        bb__poll 20 bb__wm_ready || bb_fail "openbox did not take over $DISPLAY: $(tail -n 5 "$bb__dir/openbox.log")"
+    fi
 
     # Clients must never start a server of their own when ours is not there.
     printf 'autospawn = no\n' >"$bb__dir/client.conf"

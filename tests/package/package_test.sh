@@ -58,9 +58,12 @@ expected=$(
 -rw-r--r-- ./usr/share/doc/zvonkushka/changelog.gz
 -rw-r--r-- ./usr/share/doc/zvonkushka/copyright
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/gdm-autologin.conf
+-rw-r--r-- ./usr/share/doc/zvonkushka/examples/kiosk.conf
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/kiosk.txt
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/lightdm-autologin.conf
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop
+-rwxr-xr-x ./usr/libexec/zvonkushka/kiosk-exit-key
+-rwxr-xr-x ./usr/libexec/zvonkushka/kiosk-session
 -rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/$id.png
 -rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/$id.png
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/$id.png
@@ -70,6 +73,7 @@ expected=$(
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/$id.svg
 -rw-r--r-- ./usr/share/man/man1/zvonkushka.1.gz
 -rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml
+-rw-r--r-- ./usr/share/xsessions/zvonkushka-kiosk.desktop
 -rw-r--r-- ./usr/share/zvonkushka/demo/1.mid
 -rw-r--r-- ./usr/share/zvonkushka/demo/2.mid
 -rw-r--r-- ./usr/share/zvonkushka/demo/3.mid
@@ -118,7 +122,8 @@ dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb cannot unpack the package"; exit 
 share=$root/usr/share
 
 desktop=$share/applications/$id.desktop
-for entry in "$desktop" "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop"; do
+session=$share/xsessions/zvonkushka-kiosk.desktop
+for entry in "$desktop" "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" "$session"; do
     if out=$(desktop-file-validate "$entry" 2>&1) && [[ -z $out ]]; then
         ok "desktop-file-validate $(basename "$entry")"
     else
@@ -138,6 +143,16 @@ if ! grep -q '^Comment=.' "$desktop" || ! grep -q '^Comment\[ru\]=.' "$desktop";
 fi
 grep -qE '^Exec=zvonkushka --data /' "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" ||
     fail "the autostart example does not start the piano with --data"
+
+# The kiosk session a display manager offers: it runs the installed
+# launcher, which starts the installed program.
+grep -qxF "Exec=/usr/libexec/zvonkushka/kiosk-session" "$session" ||
+    fail "the kiosk session does not run /usr/libexec/zvonkushka/kiosk-session"
+for line in "program=\${ZVONKUSHKA_PROGRAM:-/usr/bin/zvonkushka}" \
+    "exit_key=\${ZVONKUSHKA_EXIT_KEY:-/usr/libexec/zvonkushka/kiosk-exit-key}" "demo=/usr/share/zvonkushka/demo"; do
+    grep -qxF -- "$line" "$root/usr/libexec/zvonkushka/kiosk-session" || fail "the kiosk launcher lacks the line $line"
+done
+bash -n "$root/usr/libexec/zvonkushka/kiosk-session" || fail "the kiosk launcher is not a valid bash script"
 
 metainfo=$share/metainfo/$id.metainfo.xml
 if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
@@ -169,7 +184,8 @@ man=$share/man/man1/zvonkushka.1.gz
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man reports: $warnings"
 page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man" 2>/dev/null)
-for word in --data --help --version instr.ini help.tx fon.bmp 'EXIT STATUS' "zvonkushka $version"; do
+for word in --data --help --version --allow-screen-lock instr.ini help.tx fon.bmp 'EXIT STATUS' "zvonkushka $version" \
+    'KIOSK SESSION' Ctrl+Alt+Shift+Q /run/zvonkushka-kiosk-exit /etc/zvonkushka/kiosk.conf; do
     grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 ok "manual page"
