@@ -375,6 +375,17 @@ std::optional<Message> enterDataDir(const std::string& dir)
                    {quoted(dir), std::strerror(error)});
 }
 
+std::string dataFolderPath(const std::optional<std::string>& given, const std::string& startDir)
+{
+    if (!given)
+        return startDir;
+    if (given->starts_with('/'))
+        return *given;
+    if (startDir.empty())
+        return {};
+    return startDir.ends_with('/') ? startDir + *given : startDir + '/' + *given;
+}
+
 namespace {
 
 // Fills %1, %2 ... in one pass, so that a value holding "%2" stays as it is.

@@ -121,4 +121,11 @@ std::string versionText();
 // files. Returns nothing on success, else why the folder cannot be used.
 std::optional<Message> enterDataDir(const std::string& dir);
 
+// The path the data files are opened by: `given` (--data's value) as it
+// was written, a relative one taken from `startDir`, the folder the program
+// was started in; `startDir` itself without --data. Empty when a relative
+// folder or none is given and the start folder is not known: the files are
+// then looked for in the working directory.
+std::string dataFolderPath(const std::optional<std::string>& given, const std::string& startDir);
+
 }  // namespace cli

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -116,8 +118,9 @@ void applyZoom(const cli::Settings::Zoom& zoom, const std::optional<plat::Screen
 
 // The one line written while all is well: which program, where its data
 // is read from, and where its sound goes.
-void logStart(const i18n::Translation& translation)
+void logStart(const i18n::Translation& translation, const std::string& dataFolder)
 {
+    const QString folder = dataFolder.empty() ? QDir::currentPath() : QFile::decodeName(dataFolder.c_str());
     const QString version = QString::fromStdString(cli::versionText());
     const QString server = qEnvironmentVariable("PULSE_SERVER");
     if (server.isEmpty()) {
@@ -125,13 +128,13 @@ void logStart(const i18n::Translation& translation)
             << translation
                    .text("Log", QT_TRANSLATE_NOOP("Log", "%1 started; data folder %2; sound: the session's sound "
                                                          "server, or the sound card \"default\" without one"))
-                   .arg(version, QDir::currentPath());
+                   .arg(version, folder);
     } else {
         qCInfo(lcProgram).noquote()
             << translation
                    .text("Log", QT_TRANSLATE_NOOP("Log", "%1 started; data folder %2; sound: the sound server %3, "
                                                          "or the sound card \"default\" without one"))
-                   .arg(version, QDir::currentPath(), server);
+                   .arg(version, folder, server);
     }
 }
 
@@ -161,6 +164,13 @@ int main(int argc, char** argv)
     case cli::Action::Run:
         break;
     }
+    // The data files are opened by their folder's path rather than through
+    // the working directory: a folder an administrator replaces while the
+    // piano runs (removed and made again at the same path) is then read
+    // anew, where the working directory would stay the removed one.
+    std::error_code noStart;
+    const std::string dataFolder =
+        cli::dataFolderPath(command.settings.dataDir, std::filesystem::current_path(noStart).string());
     if (command.settings.dataDir) {
         if (const auto error = cli::enterDataDir(*command.settings.dataDir)) {
             printError(error->text(translation));
@@ -207,7 +217,7 @@ int main(int argc, char** argv)
     // watcher that shows the desktop's bars again should the program die
     // without doing so, and sees that nothing is left once the X server is.
     plat::BarWatcher barWatcher = plat::BarWatcher::start(display);
-    logStart(translation);
+    logStart(translation, dataFolder);
 
     if (command.settings.zoom)
         applyZoom(*command.settings.zoom, x11Screen);
@@ -231,7 +241,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(art::windowIcon(kFirstIconSide));
 
     plat::MidiOutSystem midi(synth);
-    plat::MediaSystem media(synth);
+    plat::MediaSystem media(synth, dataFolder);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
     MediaLessonSound lessons(media);
@@ -264,7 +274,8 @@ int main(int argc, char** argv)
                                  .songMode = command.settings.songMode,
                                  .lessons = &lessons,
                                  .clockMs = {},
-                                 .screenSaver = screenSaver.get()});
+                                 .screenSaver = screenSaver.get(),
+                                 .dataFolder = dataFolder});
     dialogs.setOwner(&form);
     // The keys open without a sound device; whether one takes the sound is
     // known a few seconds later, and the user is told once if none does.

@@ -11,10 +11,12 @@
 #include "mainwindow/textfiles/helploader.h"
 #include "mainwindow/textfiles/instrtable.h"
 #include "midiout/midiout.h"
+#include "platform/datafile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -450,7 +452,7 @@ void TForm1::LessonTick()
 
 void TForm1::ReadInstrumentTable()
 {
-    const QString path = QDir::current().filePath(kInstrumentFile);
+    const QString path = dataFile(kInstrumentFile);
     const std::optional<textfiles::InstrumentTable> read = textfiles::readInstrumentFile(path);
     if (!read)
         throw HandlerError(
@@ -485,7 +487,14 @@ void TForm1::Button3Click()
 
 void TForm1::ReloadHelpText()
 {
-    helpLoader_->load(QDir::current().filePath(kHelpFile));
+    helpLoader_->load(dataFile(kHelpFile));
+}
+
+QString TForm1::dataFile(const char* name) const
+{
+    if (services_.dataFolder.empty())
+        return QDir::current().filePath(QLatin1String(name));
+    return QFile::decodeName(plat::fileInFolder(services_.dataFolder, name).c_str());
 }
 
 void TForm1::appendHelpNotFound()
@@ -581,7 +590,7 @@ void TForm1::ShowSongNotes()
 void TForm1::LoadBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    const QString path = QDir::current().filePath(kBackgroundFile);
+    const QString path = dataFile(kBackgroundFile);
     BackgroundPicture picture = readBackgroundPicture(path, ratio);
     if (picture.state == BackgroundPicture::State::Failed)
         throw HandlerError(picture.error);

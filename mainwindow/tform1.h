@@ -89,6 +89,10 @@ public:
         // The desktop's screen saver and lock, held off from the window's
         // creation to its close; none leaves them alone.
         plat::ScreenSaver* screenSaver = nullptr;
+        // The folder the data files are read from, by its path, so that one
+        // removed and made again there while the piano runs is seen; the
+        // working directory when empty.
+        std::string dataFolder = {};
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -191,6 +195,8 @@ private:
     void placeFor(QSize screen);
     void followPrimaryScreen();
     void ReloadHelpText();
+    // The path the data file `name` is read from.
+    QString dataFile(const char* name) const;
     void appendHelpNotFound();
     void RunStopCommand();
     void startKeyLights();

@@ -120,4 +120,11 @@ Result<FileHead> readFileHead(DataFile& file, std::size_t limit, bool refuseLong
     return head;
 }
 
+std::string fileInFolder(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
 }  // namespace plat

@@ -43,6 +43,11 @@ private:
     std::string path_;
 };
 
+// The path of the data file `name` in `folder`, the folder named by its own
+// path, so that a folder removed and made again at that path is the one
+// read; `name` alone, the working directory's file, when `folder` is empty.
+std::string fileInFolder(const std::string& folder, const std::string& name);
+
 // The first bytes of a file, at most `limit` of them.
 struct FileHead {
     std::vector<char> bytes;

@@ -1,11 +1,12 @@
 #include "songs/medialessonsound.h"
 
+#include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
 
 std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
 {
     stop();
-    const auto file = plat::readSongFile(song);
+    const auto file = plat::readSongFile(media_.songPath(song));
     if (!file)
         return std::nullopt;
     auto tune = songs::readTune(file.value());

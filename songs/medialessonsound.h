@@ -8,8 +8,9 @@ namespace plat {
 class MediaSystem;
 }
 
-// A lesson's song from the working directory's song files. The tune is found
-// in the file here; the accompaniment goes to the platform's song player.
+// A lesson's song from the song files of the media system's folder. The
+// tune is found in the file here; the accompaniment goes to the platform's
+// song player.
 class MediaLessonSound final : public LessonSound {
 public:
     explicit MediaLessonSound(plat::MediaSystem& media) : media_(media) {}

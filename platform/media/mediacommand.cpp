@@ -1,6 +1,7 @@
 #include "platform/media/mediacommand.h"
 
 #include "platform/builtinsynth.h"
+#include "platform/datafile.h"
 #include "platform/log.h"
 #include "platform/media/commandparser.h"
 #include "platform/media/latestjob.h"
@@ -66,7 +67,10 @@ struct MediaSystem::Prepared {
     SongOptions options;
 };
 
-MediaSystem::MediaSystem(BuiltinSynth& synth) : synth_(synth), starter_(std::make_unique<LatestJob>()) {}
+MediaSystem::MediaSystem(BuiltinSynth& synth, std::string folder)
+    : synth_(synth), folder_(std::move(folder)), starter_(std::make_unique<LatestJob>())
+{
+}
 
 MediaSystem::~MediaSystem()
 {
@@ -98,6 +102,11 @@ Status MediaSystem::send(const char* command)
     return c.verb == MediaCommand::Verb::Play ? play(c.name, {}) : stop(c.name);
 }
 
+std::string MediaSystem::songPath(const std::string& name) const
+{
+    return fileInFolder(folder_, name);
+}
+
 Status MediaSystem::playSong(const std::string& name, const SongOptions& options)
 {
     std::lock_guard lock(commandMutex_);
@@ -120,7 +129,7 @@ Status MediaSystem::play(const std::string& name, const SongOptions& options)
 {
     // Everything about the file is settled before anything changes, so a bad
     // request leaves a playing song alone.
-    Result<std::vector<std::uint8_t>> file = readSongFile(name);
+    Result<std::vector<std::uint8_t>> file = readSongFile(songPath(name));
     if (!file) {
         logRefusedSong(name, file.error());
         return file.error();

@@ -14,7 +14,7 @@
 #include <vector>
 
 // The media command call of the platform: "play NAME" starts the standard
-// MIDI file NAME of the working directory on the built-in synthesizer and
+// MIDI file NAME of the songs' folder on the built-in synthesizer and
 // returns at once, the song playing in the background; "stop NAME" ends it
 // and silences what it sounded. Nothing else is understood.
 namespace plat {
@@ -27,7 +27,9 @@ class LatestJob;
 // thread; they are handled one at a time.
 class MediaSystem {
 public:
-    explicit MediaSystem(BuiltinSynth& synth);
+    // Songs are read from `folder`, opened by its path at every "play", or
+    // from the working directory when it is empty.
+    explicit MediaSystem(BuiltinSynth& synth, std::string folder = {});
     ~MediaSystem();
     MediaSystem(const MediaSystem&) = delete;
     MediaSystem& operator=(const MediaSystem&) = delete;
@@ -48,6 +50,8 @@ public:
     void holdSongAt(std::int64_t us);
     // Ends the notes the song holds while it waits at its hold.
     void releaseSongNotes();
+    // The path the song NAME is read from.
+    std::string songPath(const std::string& name) const;
 
     // A song asked for starts once its instruments are loaded, off the
     // caller's thread. Returns when the last one asked for has started (or was
@@ -70,6 +74,7 @@ private:
     bool currentTicket(std::uint64_t ticket) const;
 
     BuiltinSynth& synth_;
+    const std::string folder_;
     std::mutex commandMutex_;    // one command at a time
     mutable std::mutex stateMutex_;  // the fields below; taken by the start job too
     std::string name_;           // of the song asked for last, empty after stop

@@ -511,6 +511,33 @@ private slots:
         }
     }
 
+    // The folder's path as written, never resolved: a folder removed and
+    // made again there, or a link pointed elsewhere, is the one read.
+    void dataFolderPaths_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no --data: the start folder") << false << "" << "/home/kid" << "/home/kid";
+        QTest::newRow("absolute") << true << "/srv/piano" << "/home/kid" << "/srv/piano";
+        QTest::newRow("absolute, through ..") << true << "/srv/link/../piano" << "/home/kid" << "/srv/link/../piano";
+        QTest::newRow("relative") << true << "piano" << "/home/kid" << "/home/kid/piano";
+        QTest::newRow("relative, up") << true << "../piano/" << "/home/kid" << "/home/kid/../piano/";
+        QTest::newRow("relative from /") << true << "srv/piano" << "/" << "/srv/piano";
+        QTest::newRow("relative, start not known") << true << "piano" << "" << "";
+        QTest::newRow("no --data, start not known") << false << "" << "" << "";
+    }
+    void dataFolderPaths()
+    {
+        QFETCH(bool, given);
+        QFETCH(QString, data);
+        QFETCH(QString, start);
+        QFETCH(QString, expected);
+        const std::optional<std::string> dir = given ? std::optional(data.toStdString()) : std::nullopt;
+        QCOMPARE(QString::fromStdString(cli::dataFolderPath(dir, start.toStdString())), expected);
+    }
+
 private:
     QString startDir_;
 };

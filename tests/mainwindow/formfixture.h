@@ -52,7 +52,7 @@ struct FormFixture {
         form = std::make_unique<TForm1>(
             TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys, songMode, &lessons,
                              realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
-                             screenSaver});
+                             screenSaver, dataFolder});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -69,6 +69,7 @@ struct FormFixture {
     SongMode songMode = SongMode::Listen;
     RecordingLessons lessons;
     std::int64_t clockMs = 1000;  // the lessons' clock, moved by the test
+    std::string dataFolder;       // the working directory when empty
     bool realClock = false;       // the window's own clock instead
     plat::ScreenSaver* screenSaver = nullptr;
     std::unique_ptr<TForm1> form;

@@ -313,6 +313,36 @@ private slots:
         QCOMPARE(memo->toPlainText(), "kept\n" + line);
     }
 
+    // The data files are read from the folder the window is given, by its
+    // path, whatever the working directory holds: a folder removed and made
+    // again there while the piano runs is read anew at the next activation.
+    void dataFilesAreReadFromTheFolderByItsPath()
+    {
+        FormFixture f;
+        f.writeFile("help.tx", "the working directory's help\r\n");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.filePath("data");
+        const auto fill = [&folder](const QByteArray& help) {
+            QFile table(folder + "/instr.ini"), text(folder + "/help.tx");
+            return QDir().mkdir(folder) && table.open(QIODevice::WriteOnly)
+                   && table.write(QByteArray("5\r\n").repeated(12)) == 36 && text.open(QIODevice::WriteOnly)
+                   && text.write(help) == help.size();
+        };
+        QVERIFY(fill("first\r\n"));
+        f.dataFolder = QFile::encodeName(folder).toStdString();
+        TForm1& form = f.create();
+        auto* memo = form.control<QPlainTextEdit>("Memo1");
+        QCOMPARE(instrumentTags(form), QList<int>(12, 5));
+        form.FormActivate();
+        QCOMPARE(memo->toPlainText(), QString("first"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(fill("second\r\n"));
+        form.FormActivate();
+        QCOMPARE(memo->toPlainText(), QString("second"));
+        QVERIFY(f.dialogs.errors.isEmpty());
+    }
+
     void largeHelpFileLoadsWithoutBlocking()
     {
         FormFixture f;

@@ -8,6 +8,8 @@
 #include "platform/media/songscan.h"
 #include "platform/synthengine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <fluidsynth.h>
@@ -64,6 +66,7 @@ class MediaCommandTest : public QObject {
 private slots:
     void playSoundsTheFileAndStopSilencesIt_data();
     void playSoundsTheFileAndStopSilencesIt();
+    void songsAreReadFromTheirFolderByItsPath();
     void stopOfANameNotPlayingChangesNothing_data();
     void stopOfANameNotPlayingChangesNothing();
     void badPlayLeavesSongAndKeyboardAlone_data();
@@ -138,6 +141,40 @@ void MediaCommandTest::playSoundsTheFileAndStopSilencesIt()
     QVERIFY(rig.engine().isIdle());
     // Nothing left to stop.
     QCOMPARE(rig.send("stop 1.mid"), plat::MMResult{plat::MM_MEDIA_NOT_PLAYING});
+}
+
+// Songs are read from the folder the media system was given, opened by its
+// path at every "play", never through the working directory: a folder
+// removed and made again at that path while the program runs is read anew.
+void MediaCommandTest::songsAreReadFromTheirFolderByItsPath()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    const QString folder = rig.outside(QStringLiteral("data"));
+    QVERIFY(QDir().mkdir(folder));
+    plat::MediaSystem media(rig.synth(), QFile::encodeName(folder).toStdString());
+    const auto song = [&folder](int note) {
+        return smf::write(QFile::encodeName(folder + QStringLiteral("/1.mid")).toStdString(),
+                          smf::singleNote(note, 5.0, kFlute));
+    };
+    // The working directory holds a song of its own, never heard.
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(60, 5.0, kFlute)));
+    for (const int note : {69, 76}) {
+        if (note != 69) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QDir().mkdir(folder));
+        }
+        QVERIFY(song(note));
+        QCOMPARE(media.send("play 1.mid").code(), plat::MMResult{plat::MM_OK});
+        media.waitForPendingStart();
+        const auto sound = rig.render(0.5);
+        QVERIFY2(levelDb(sound) > -40.0, qPrintable(QString::number(levelDb(sound))));
+        QCOMPARE(std::lround(heardNote(sound, rig.sampleRate())), long(note));
+        QCOMPARE(media.send("stop 1.mid").code(), plat::MMResult{plat::MM_OK});
+        rig.render(1.0);
+    }
+    QCOMPARE(media.songPath("2.mid"), QFile::encodeName(folder + QStringLiteral("/2.mid")).toStdString());
 }
 
 // The check and the player agree on the limit: the note in the last track of
