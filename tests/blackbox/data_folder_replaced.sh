@@ -24,9 +24,7 @@ loud_rms=0.001
 
 failures=()
 check() { awk "BEGIN { exit !($2) }" || failures+=("$1"); }
-dark_share() {
-    timeout 20 convert "$1" -crop "$area" +repage -colorspace gray -fx 'u<0.3?1:0' -format '%[fx:mean]' info:
-}
+dark_share() { bb_dark_share "$1" "$area"; }
 # replace FOLDER: removes the folder and makes it again with the demo set.
 replace() {
     rm -rf "$1" || bb_fail "cannot remove $1"
@@ -84,12 +82,17 @@ else
     bb_start_sound_server
     dialog_gone() { ! timeout 5 xdotool search --onlyvisible --pid "$BB_PROGRAM_PID" 2>/dev/null | grep -qx "$dialog"; }
     bb_poll 5 dialog_gone || bb_fail "the message box is still open 5 s after the sound server came"
-    sleep 1   # the help text is read in the background
+    # The help text is read in the background: the panel is looked at until
+    # it shows the new text, or for 10 s.
     bb_click "$help_x" "$help_y"
-    sleep 1.5
     shot=$(bb_artifacts)/start-folder-help.png
-    bb_screenshot "$shot"
-    text_dark=$(dark_share "$shot")
+    text_dark=0
+    help_shown() {
+        bb_screenshot "$shot"
+        text_dark=$(dark_share "$shot")
+        awk -v d="$text_dark" -v m="$text_dark_min" 'BEGIN { exit !(d > m) }'
+    }
+    bb_poll 10 help_shown || true
     bb_log "start-folder: help text box after the folder was replaced: dark $text_dark ($shot)"
     check "start-folder: the help panel shows no text after the folder was replaced ($text_dark dark, see $shot)" \
         "$text_dark > $text_dark_min"

@@ -25,9 +25,7 @@ text_ratio=3        # the demo text darkens several times more than the note
 white_share() {
     timeout 20 convert "$1" -crop "$area" +repage -fx "(r>=0.98&&g>=0.98&&b>=0.98)?1:0" -format '%[fx:mean]' info:
 }
-dark_share() {
-    timeout 20 convert "$1" -crop "$area" +repage -colorspace gray -fx 'u<0.3?1:0' -format '%[fx:mean]' info:
-}
+dark_share() { bb_dark_share "$1" "$area"; }
 failures=()
 check() { awk "BEGIN { exit !($2) }" || failures+=("$1"); }
 

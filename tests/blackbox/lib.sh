@@ -477,6 +477,12 @@ bb_pixel() {
         awk '{ printf "%d %d %d\n", $1, $2, $3 }'
 }
 
+# bb_dark_share FILE AREA: the share of the pixels of AREA (WxH+X+Y) of a
+# picture that are dark, as text is, from 0 to 1.
+bb_dark_share() {
+    timeout 20 convert "$1" -crop "$2" +repage -colorspace gray -fx 'u<0.3?1:0' -format '%[fx:mean]' info:
+}
+
 # bb_record_start FILE: records the null sink's monitor, mono 16-bit at
 # 48 kHz. Returns once samples are flowing, so positions from
 # bb_record_position line up with what happens afterwards.

@@ -26,9 +26,7 @@ max_rss_mb=160
 
 failures=()
 check() { awk "BEGIN { exit !($2) }" || failures+=("$1"); }
-dark_share() {
-    timeout 20 convert "$1" -crop "$area" +repage -colorspace gray -fx 'u<0.3?1:0' -format '%[fx:mean]' info:
-}
+dark_share() { bb_dark_share "$1" "$area"; }
 vm() { awk -v k="$1:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$BB_PROGRAM_PID/status"; }
 
 bb_start_session 1024x768

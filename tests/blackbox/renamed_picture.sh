@@ -52,11 +52,12 @@ for format in PNG JPEG; do
     rm -f "$BB_DATA"/fon*.bmp
     make_tile "$format:$BB_DATA/fon.bmp"
     bb_start_program "$program" "$BB_DATA"
-    sleep 1
-    bb_assert_no_dialog
+    # Looked at until the tiling shows, or for 10 s.
     shot=$(bb_artifacts)/renamed-$format.png
-    bb_screenshot "$shot"
-    wrong=$(wrong_pixels "$shot")
+    wrong=""
+    tiled() { bb_screenshot "$shot"; wrong=$(wrong_pixels "$shot"); [[ $wrong == 0 ]]; }
+    bb_poll 10 tiled || true
+    bb_assert_no_dialog
     read -r r g b <<<"$(bb_pixel "$shot" "$panel_x" "$panel_y")"
     bb_log "$format as fon.bmp: $wrong pixels off the tiling; main panel's corner ($r,$g,$b)"
     [[ $wrong == 0 ]] || failures+=("$format as fon.bmp: $wrong pixels are not the tile's (screenshot $shot)")
