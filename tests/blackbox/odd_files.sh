@@ -18,6 +18,7 @@ stop_x=636 stop_y=80
 key_x=256 key_y=334 key_hz=174.61   # key 13, piano after stop
 help_x=998 help_y=10
 memo_x=300 memo_y=200               # inside the help panel's text box
+blank_x=500 blank_y=120             # inside it, right of where its lines end
 # The text box's area, clear of its frame and scroll bar.
 area=405x255+110+85
 loud_rms=0.001
@@ -66,13 +67,20 @@ done
 bb_record_stop
 
 # help_panel NAME DATADIR: opens the help panel and keeps a screenshot of it
-# as $(bb_artifacts)/NAME.png; no box may come.
+# as $(bb_artifacts)/NAME.png, taken once the panel shows its white text box
+# with a line in it (10 s at most: the line comes from the background); no
+# box may come.
 help_panel() {
     bb_start_program "$program" "$2"
     bb_click "$help_x" "$help_y"
-    sleep 1.5
+    shot=$(bb_artifacts)/$1.png
+    bb_poll 10 panel_with_a_line || true
     bb_assert_no_dialog
-    bb_screenshot "$(bb_artifacts)/$1.png"
+}
+panel_with_a_line() {
+    bb_screenshot "$shot"
+    [[ $(bb_pixel "$shot" "$blank_x" "$blank_y") == "255 255 255" ]] &&
+        awk -v d="$(dark_share "$shot")" 'BEGIN { exit !(d > 0) }'
 }
 
 bb_data_dir "$demo"
@@ -107,11 +115,17 @@ truncate -s 300M "$BB_DATA/help.tx"
 timeout 60 convert -size 3840x2400 gradient:white-gray -type TrueColor "BMP3:$BB_DATA/fon.bmp" ||
     bb_fail "cannot make the largest background picture"
 bb_start_program "$program" "$BB_DATA"
-sleep 3   # the text is prepared in the background
 bb_click "$help_x" "$help_y"
-sleep 1.5
-bb_screenshot "$(bb_artifacts)/help-huge-start.png"
-start_dark=$(dark_share "$(bb_artifacts)/help-huge-start.png")
+# The text is prepared in the background: the panel is looked at until it
+# shows text, or for 15 s.
+shot=$(bb_artifacts)/help-huge-start.png
+start_dark=0
+text_shown() {
+    bb_screenshot "$shot"
+    start_dark=$(dark_share "$shot")
+    awk -v d="$start_dark" 'BEGIN { exit !(d > 0.001) }'
+}
+bb_poll 15 text_shown || true
 # To the end of the text, where the note is.
 bb_click "$memo_x" "$memo_y"
 timeout 5 xdotool key ctrl+End || bb_fail "xdotool cannot press ctrl+End"
