@@ -37,16 +37,12 @@ sizes=(
     "1280x1024 290 340"
 )
 
-failures=()
-for size_row in "${sizes[@]}"; do
-    read -r size px py <<<"$size_row"
-    width=${size%x*}
-    bb_start_session "$size"
-    bb_start_program "$program" "$demo"
-    sleep 1
-    shot=$(bb_artifacts)/window-$size.png
+# Takes a screenshot of the window at $size and checks every probe point;
+# sets wrong to what is off, and succeeds when nothing is.
+probes_right() {
+    local row name xexpr yexpr r g b x y got_r got_g got_b
+    wrong=()
     bb_screenshot "$shot"
-    bb_log "screenshot: $shot"
     for row in "${probes[@]}"; do
         read -r name xexpr yexpr r g b <<<"$row"
         x=${xexpr//PX/$px}
@@ -57,9 +53,22 @@ for size_row in "${sizes[@]}"; do
                 split(a, e); split(b, g)
                 for (i = 1; i <= 3; i++) { d = e[i] - g[i]; if (g[i] == "" || d > t || -d > t) exit 1 }
             }'; then
-            failures+=("$size $name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b)")
+            wrong+=("$size $name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b)")
         fi
     done
+    ((${#wrong[@]} == 0))
+}
+
+failures=()
+for size_row in "${sizes[@]}"; do
+    read -r size px py <<<"$size_row"
+    width=${size%x*}
+    bb_start_session "$size"
+    bb_start_program "$program" "$demo"
+    shot=$(bb_artifacts)/window-$size.png
+    # The window is looked at until it is drawn as it should be, or for 5 s.
+    bb_poll 5 probes_right || failures+=("${wrong[@]}")
+    bb_log "screenshot: $shot"
     bb_stop_session
 done
 ((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"

@@ -37,10 +37,7 @@ key13_sounds() {
 factor=2.25
 bb_start_session 1920x1080
 bb_start_program "$program" "$demo" --zoom fit
-sleep 1
 shot=$(bb_artifacts)/zoom-fit-1920x1080.png
-bb_screenshot "$shot"
-bb_log "screenshot: $shot"
 # Where Qt puts the window's own pixels: the screen seen at the factor,
 # 853 x 480, and the main panel centred on it by the placement rule.
 read -r lw lh <<<"$(awk -v f="$factor" 'BEGIN { printf "%d %d\n", 1920 / f, 1080 / f }')"
@@ -48,13 +45,20 @@ px=$((lw / 2 - 350)) py=$((lh / 2 - 172))
 # A row through the main panel just inside its top edge is its shadow colour
 # from one side to the other.
 row=$(awk -v p="$py" -v f="$factor" 'BEGIN { printf "%d", (p + 4) * f }')
-span=$(timeout 20 convert "$shot" -crop "1920x1+0+$row" +repage -depth 8 txt:- |
-    sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p' |
-    awk -v c="$shadow" 'BEGIN { split(c, s) }
-        ($2 - s[1]) ^ 2 + ($3 - s[2]) ^ 2 + ($4 - s[3]) ^ 2 < 100 { if (first == "") first = $1; last = $1 }
-        END { print (first == "" ? 0 : last - first + 1) }')
-bb_log "main panel's shadow spans $span pixels on row $row"
-# 697 wide less its one-pixel light edge at each side, at 2.25 pixels each.
+# 697 wide less its one-pixel light edge at each side, at 2.25 pixels each;
+# looked at until the window is drawn so, or for 5 s.
+span=0
+panel_spans() {
+    bb_screenshot "$shot"
+    span=$(timeout 20 convert "$shot" -crop "1920x1+0+$row" +repage -depth 8 txt:- |
+        sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p' |
+        awk -v c="$shadow" 'BEGIN { split(c, s) }
+            ($2 - s[1]) ^ 2 + ($3 - s[2]) ^ 2 + ($4 - s[3]) ^ 2 < 100 { if (first == "") first = $1; last = $1 }
+            END { print (first == "" ? 0 : last - first + 1) }')
+    ((span > 1540 && span < 1575))
+}
+bb_poll 5 panel_spans || true
+bb_log "screenshot: $shot; the main panel's shadow spans $span pixels on row $row"
 bb_check "the main panel spans $span pixels, want about 1568" "$span > 1540 && $span < 1575"
 read -r kx ky <<<"$(awk -v x="$((px + 8 + 8 + 232 + 16))" -v y="$((py + 192 + 8 + 110))" -v f="$factor" \
     'BEGIN { printf "%d %d\n", x * f, y * f }')"
