@@ -1,5 +1,7 @@
 #include "platform/audiooutput.h"
 #include "platform/backoff.h"
+#include "platform/log.h"
+#include "platform/rtpriority.h"
 #include "platform/soundserver.h"
 #include "platform/synthengine.h"
 
@@ -12,10 +14,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
-#include <pthread.h>
-#include <sched.h>
+#include <string>
 #include <sys/inotify.h>
-#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace plat {
@@ -50,18 +51,6 @@ constexpr int kSilentChunkFrames = 1024;
 // A server that runs on after a stall finds our stream empty and says so;
 // that is its own stop, not a sign that our buffer is too short.
 constexpr pa_usec_t kUnderrunsAfterStallUsec = 1000 * PA_USEC_PER_MSEC;
-
-// A few milliseconds of buffer leave no slack when the other core is busy,
-// so the thread that renders asks for real-time scheduling, or at least a
-// better nice value; where neither is allowed it runs as it is.
-void raiseAudioThreadPriority()
-{
-    sched_param param{};
-    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-        return;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -11);
-}
 
 // Tells when the server's socket is created, so that a server that comes
 // back is reached at once and not only at the next try of the backoff. The
@@ -190,7 +179,9 @@ private:
     static void onRetryTime(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onSocketEvent(pa_mainloop_api* api, pa_io_event* e, int fd, pa_io_event_flags_t flags, void* self);
     static void onStallTime(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+    static void onFirstTurn(pa_mainloop_api* api, void* self);
 
+    void raisePriority(pid_t renderThread);
     void tryConnect();
     void dropConnection();
     void scheduleTry(pa_usec_t fromNow);
@@ -248,17 +239,22 @@ private:
     long fadeFrames_ = 0;
     long fadeTotal_ = 0;
     double calmFrames_ = 0.0;
-    bool priorityRaised_ = false;
     // While the server does not ask for audio: the engine is rendered into
     // this, made at start() so the stall costs no allocation.
     std::vector<float> scratch_;
     bool stalled_ = false;
     pa_usec_t silentUntil_ = 0;  // the engine's clock, in the stall
     pa_usec_t stallEndedAt_ = 0;
+
+    pid_t renderThread_ = 0;   // the mainloop's thread, where the audio is rendered
+    std::thread prioritizer_;  // asks for that thread's real-time priority, then ends
 };
 
 PulseOutput::~PulseOutput()
 {
+    // Before the thread it raises ends, so its id is not another's by then.
+    if (prioritizer_.joinable())
+        prioritizer_.join();
     if (!mainloop_)
         return;
     {
@@ -295,11 +291,46 @@ Status PulseOutput::begin()
     if (pa_threaded_mainloop_start(mainloop_) < 0)
         return fail(ErrorKind::NoAudio, "cannot start the PulseAudio main loop");
     Lock lock(mainloop_);
+    pa_mainloop_api_once(api_, onFirstTurn, this);
+    while (renderThread_ == 0)
+        pa_threaded_mainloop_wait(mainloop_);
+    // The bus may take a moment to answer; the sound does not wait for it.
+    prioritizer_ = std::thread([this, tid = renderThread_] { raisePriority(tid); });
     socketWatch_ = SocketWatch::make(pulseSocketPath(processEnvironment()));
     if (socketWatch_)
         socketEvent_ = api_->io_new(api_, socketWatch_->fd(), PA_IO_EVENT_INPUT, onSocketEvent, this);
     tryConnect();
     return {};
+}
+
+void PulseOutput::onFirstTurn(pa_mainloop_api*, void* p)
+{
+    auto* self = static_cast<PulseOutput*>(p);
+    self->renderThread_ = gettid();
+    pa_threaded_mainloop_signal(self->mainloop_, 0);
+}
+
+void PulseOutput::raisePriority(pid_t renderThread)
+{
+    const rt::Outcome outcome = rt::raiseToRealtime(renderThread);
+    const std::string priority = std::to_string(outcome.priority);
+    switch (outcome.route) {
+    case rt::Route::Direct:
+        log::debug(log::Area::Sound, PLAT_LOG_TEXT("Log", "the sound is rendered at real-time priority %1"),
+                   {priority});
+        break;
+    case rt::Route::RealtimeKit:
+        log::debug(log::Area::Sound,
+                   PLAT_LOG_TEXT("Log", "the sound is rendered at real-time priority %1, granted by RealtimeKit"),
+                   {priority});
+        break;
+    case rt::Route::None:
+        log::info(log::Area::Sound,
+                  PLAT_LOG_TEXT("Log", "the sound is rendered at normal priority, so a busy machine may make it "
+                                       "click (%1)"),
+                  {outcome.why});
+        break;
+    }
 }
 
 double PulseOutput::serverRate(std::chrono::milliseconds timeout)
@@ -688,10 +719,6 @@ size_t PulseOutput::write(pa_stream* s, size_t nbytes)
 
 void PulseOutput::render(pa_stream* s, size_t nbytes)
 {
-    if (!priorityRaised_) {
-        priorityRaised_ = true;
-        raiseAudioThreadPriority();
-    }
     if (!corked_) {
         const pa_usec_t now = pa_rtclock_now();
         if (stalled_)

@@ -20,7 +20,7 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
-  libpulse-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev libxss-dev
+  libpulse-dev libdbus-1-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev libxss-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then
@@ -29,6 +29,8 @@ if [ "$what" != run ]; then
 fi
 if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox dbus-daemon)
+  # A D-Bus of a test's own (the request for real-time priority) needs its session configuration.
+  packages+=(dbus-session-bus-common)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.
   packages+=(clang libclang-rt-dev)
   # Checking the package: its menu entry, its AppStream data, Debian's rules

@@ -289,6 +289,18 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the desktop holds off its screen saver and lock for the piano (%1)</source>
         <translation>the desktop holds off its screen saver and lock for the piano (%1)</translation>
     </message>
+    <message>
+        <source>the sound is rendered at real-time priority %1</source>
+        <translation>the sound is rendered at real-time priority %1</translation>
+    </message>
+    <message>
+        <source>the sound is rendered at real-time priority %1, granted by RealtimeKit</source>
+        <translation>the sound is rendered at real-time priority %1, granted by RealtimeKit</translation>
+    </message>
+    <message>
+        <source>the sound is rendered at normal priority, so a busy machine may make it click (%1)</source>
+        <translation>the sound is rendered at normal priority, so a busy machine may make it click (%1)</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>
