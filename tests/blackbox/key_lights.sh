@@ -98,14 +98,19 @@ done
 ((seen_later)) || failures+=("none of keys $later_keys (the next melody notes) was seen lit")
 ((first_then_later)) || failures+=("the melody's keys did not light in turn")
 
+# After stop the lights go out (looked at for 5 s at most: a busy machine
+# may take its time over the click) and stay out.
 bb_click "$stop_x" "$song_y"
-sleep 0.3
-for i in 0 1; do
-    shot=$(bb_artifacts)/after-stop-$i.png
+lights_out() {
+    shot=$(bb_artifacts)/after-stop-$1.png
     bb_screenshot "$shot"
     lit=$(lit_keys "$shot")
-    [[ -z $lit ]] || failures+=("after stop, keys still lit: $lit")
+    [[ -z $lit ]]
+}
+bb_poll 5 lights_out 0 || failures+=("after stop, keys still lit: $lit")
+for i in 1 2; do
     sleep 0.3
+    lights_out "$i" || failures+=("after stop, keys lit again: $lit")
 done
 bb_signal_program TERM
 bb_wait_exit 10 || true

@@ -96,11 +96,12 @@ bb_start_program "$program" "$demo" --songs "$mode"
 recording=$(bb_artifacts)/play_along_$mode.wav
 bb_record_start "$recording"
 bb_click "$song1_x" "$song_y"
-sleep 0.5
+# lit_is COLOUR KEYS: the keys lit in the colour are those; sets lit.
+lit_is() { lit=$(keys_now "$1"); [[ $lit == "$2" ]]; }
 
 if [[ $mode == follow ]]; then
-    lit=$(keys_now green)
-    [[ $lit == "32" ]] || failures+=("at the start, green keys '$lit', want 32")
+    # The lesson reads its song first: looked at for 5 s at most.
+    bb_poll 5 lit_is green 32 || failures+=("at the start, green keys '$lit', want 32")
     # The song waits for the child: still the same key after a while.
     sleep 3
     lit=$(keys_now green)
@@ -113,6 +114,7 @@ if [[ $mode == follow ]]; then
     lit=$(keys_now green)
     [[ $lit == "27" ]] || failures+=("after the first two steps, green keys '$lit', want 27")
 else
+    sleep 0.5
     lit=$(keys_now green)
     [[ -z $lit ]] || failures+=("magic lights keys green: $lit")
     for want in 32 32 27; do
@@ -122,9 +124,8 @@ fi
 
 # The stop button ends the lesson: no light is left, the keys are the piano.
 bb_click "$stop_x" "$song_y"
-sleep 0.3
-lit="$(keys_now green)$(keys_now warm)"
-[[ -z $lit ]] || failures+=("after stop, keys still lit: $lit")
+no_lights() { lit="$(keys_now green)$(keys_now warm)"; [[ -z $lit ]]; }
+bb_poll 5 no_lights || failures+=("after stop, keys still lit: $lit")
 press_and_hear 13 13
 bb_record_stop
 bb_assert_no_dialog
