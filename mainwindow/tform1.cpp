@@ -387,14 +387,15 @@ std::int64_t TForm1::nowMs() const
 
 bool TForm1::StartLesson(int tag)
 {
+    // Whatever played before ends first: the song asked for may be the
+    // same file.
+    services_.songs->stop(CurrentSong);
+    clearKeyLights();
     const std::string song = songs::SongFileName(tag);
     std::optional<songs::Tune> tune = services_.lessons->start(song);
     if (!tune)
         return false;
-    // Whatever played before ends as at the stop button; the keys keep
-    // their output, and play the tune in its own instrument.
-    services_.songs->stop(CurrentSong);
-    clearKeyLights();
+    // The keys keep their output, and play the tune in its own instrument.
     CurrentSong = song;
     ReopenLiveOutput();
     SetProgram(tune->program);

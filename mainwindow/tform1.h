@@ -202,8 +202,8 @@ private:
     void startKeyLights();
     void clearKeyLights();
     void putOutLights();
-    // Starts the song of song button `tag` as a lesson; false, and nothing
-    // changed, when the song has no tune to play along with.
+    // Starts the song of song button `tag` as a lesson, once what played
+    // before is stopped; false when the song has no tune to play along with.
     bool StartLesson(int tag);
     void EndLesson();
     // After the lesson was told of a key or the clock: the stop button's

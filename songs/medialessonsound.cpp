@@ -2,6 +2,8 @@
 
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
+#include "platform/media/songplayer.h"
+#include "songs/lesson.h"
 
 std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
 {
@@ -12,23 +14,32 @@ std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
     auto tune = songs::readTune(file.value());
     if (!tune)
         return std::nullopt;
-    running_ = true;
-    limitUs_ = 0;
-    endUs_ = tune->steps.back().atUs;
+    // Held at its very start until the lesson says how far it may go; the
+    // tune is the child's.
+    plat::SongOptions options;
+    options.holdUs = 0;
+    options.leaveOut = plat::SongOptions::Part{tune->part.track, tune->part.channel};
+    if (!media_.playSong(song, options))
+        return std::nullopt;
+    song_ = song;
     return tune;
 }
 
 void MediaLessonSound::playUntil(std::int64_t us)
 {
-    limitUs_ = us;
+    media_.holdSongAt(us == lesson::kNoLimit ? plat::kSongNoHold : us);
 }
 
 bool MediaLessonSound::ended() const
 {
-    return running_ && limitUs_ > endUs_;
+    return !song_.empty() && !media_.songPlaying();
 }
 
 void MediaLessonSound::stop()
 {
-    running_ = false;
+    if (song_.empty())
+        return;
+    // A song that already ended is refused as not playing, which is as good.
+    (void)media_.send(("stop " + song_).c_str());
+    song_.clear();
 }

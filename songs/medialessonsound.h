@@ -2,15 +2,15 @@
 
 #include "songs/lessonsound.h"
 
-#include <cstdint>
+#include <string>
 
 namespace plat {
 class MediaSystem;
 }
 
-// A lesson's song from the song files of the media system's folder. The
-// tune is found in the file here; the accompaniment goes to the platform's
-// song player.
+// A lesson's song from the song files of the media system's folder, on the
+// platform's song player: the song plays without its tune, held at the
+// tune's next step.
 class MediaLessonSound final : public LessonSound {
 public:
     explicit MediaLessonSound(plat::MediaSystem& media) : media_(media) {}
@@ -21,7 +21,5 @@ public:
 
 private:
     plat::MediaSystem& media_;
-    bool running_ = false;
-    std::int64_t limitUs_ = 0;
-    std::int64_t endUs_ = 0;
+    std::string song_;  // the file playing as a lesson; empty outside one
 };

@@ -9,13 +9,13 @@
 BB_DEADLINE=${BB_DEADLINE:-100}
 BB_NAME=play_along_$4
 source "$(dirname "$0")/lib.sh"
-program=$1 BB_WAVPROBE=$2 demo=$3 mode=$4
+program=$1 demo=$3 mode=$4
+bb_require_tools sox
 
 # Screen points (1024x768): the main panel's top-left is at 162,212.
 px=162 py=212
 song_y=268 song1_x=222 stop_x=798
 hold=0.8
-pitch_tolerance=0.03
 
 black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
 # The screen x of a key's middle and the row to read it on: white keys low
@@ -75,20 +75,36 @@ keys_now() {
 }
 
 failures=()
+# rms FILE FROM LEN [SOX EFFECT...]: the RMS amplitude of a stretch.
+rms() {
+    local file=$1 from=$2 len=$3
+    shift 3
+    timeout 30 sox "$file" -n trim "$from" "$len" "$@" stat 2>&1 | sed -n 's/^RMS *amplitude: *//p'
+}
+# band NAME FROM LEN HZ: the RMS amplitude within 3% of a pitch.
+band() {
+    rms "$1" "$2" "$3" sinc -n 16384 \
+        "$(awk -v h="$4" 'BEGIN { print h * 0.97 }')-$(awk -v h="$4" 'BEGIN { print h * 1.03 }')"
+}
 # press_and_hear TAG EXPECTED_TAG: presses a key while recording and checks
-# that the tune's note of EXPECTED_TAG sounded.
+# that the note of EXPECTED_TAG sounded. The accompaniment sounds too, so
+# the note is found by its pitch's share of what is heard while the key is
+# held, and by how that pitch grew from just before the press.
 press_and_hear() {
-    local tag=$1 want=$2 x y hz
+    local tag=$1 want=$2 x y hz during before all
     read -r x y <<<"$(key_point "$tag")"
     bb_press "$x" "$y" "$hold"
     bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
     bb_record_until "$(awk -v f="$BB_FROM" -v l="$BB_LEN" 'BEGIN { print f + l }')"
-    bb_probe "$recording" "$BB_FROM" "$BB_LEN"
     hz=$(key_hz "$want")
-    bb_log "key $tag pressed, want the note of key $want ($hz Hz): $BB_PROBE"
-    awk "BEGIN { exit !($BB_HZ > $hz * (1 - $pitch_tolerance) && $BB_HZ < $hz * (1 + $pitch_tolerance)) }" ||
-        failures+=("key $tag sounded $BB_HZ Hz, want $hz Hz (key $want)")
-    sleep 0.3
+    all=$(rms "$recording" "$BB_FROM" "$BB_LEN")
+    during=$(band "$recording" "$BB_FROM" "$BB_LEN" "$hz")
+    before=$(band "$recording" "$(awk -v d="$BB_DOWN_AT" 'BEGIN { print d - 0.3 }')" 0.3 "$hz")
+    bb_log "key $tag pressed, want the note of key $want ($hz Hz): rms $all; near $hz Hz: $during, before the press $before"
+    awk -v d="$during" -v a="$all" -v b="$before" 'BEGIN { exit !(a > 0.002 && d > 0.3 * a && d > 3 * b) }' ||
+        failures+=("key $tag: the note of key $want ($hz Hz) did not sound (rms $all; near it $during, before $before)")
+    # Time for the note to die away before the next press is measured.
+    sleep 1
 }
 
 bb_start_session 1024x768

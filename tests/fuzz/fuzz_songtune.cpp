@@ -1,4 +1,4 @@
-// The play-along lessons' reading of a song file: its notes and its tune.
+// The play-along lessons' reading of a song file: its tune and instrument.
 
 #include "songs/songtune.h"
 
@@ -10,17 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> file(data, size);
-    const auto notes = songs::readSongNotes(file);
     const auto tune = songs::readTune(file);
-    if (tune && !notes)
-        std::abort();
-    if (notes) {
-        for (const melody::FileNote& n : notes->notes) {
-            if (n.channel < 0 || n.channel > 15 || n.key < 0 || n.key > 127 || n.onUs < 0 || n.offUs < n.onUs
-                || n.track < 0 || static_cast<std::size_t>(n.track) >= notes->trackNames.size())
-                std::abort();
-        }
-    }
     if (!tune)
         return 0;
     // A tune is steps on the keyboard, in order, each key once and rising.

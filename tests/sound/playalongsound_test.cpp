@@ -1,5 +1,7 @@
-// A play-along lesson on the real synthesizer, rendered offline: the tune's
-// note sounds in the tune's own instrument, whichever the keys had.
+// A play-along lesson on the real synthesizer and song player, rendered
+// offline: the tune's note sounds in the tune's own instrument, whichever
+// the keys had; the accompaniment waits for the child, without the tune and
+// with nothing left ringing.
 #include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
 #include "tests/support/recordingdialogs.h"
@@ -23,9 +25,12 @@ namespace {
 
 constexpr int kFlute = 73;
 
+constexpr int kBassKey = 38;  // D2, 73 Hz: no harmonic of it is near the tune's C4
+
 // The tune, a flute on channel 1 from the song's first moment: C, E, G half
-// a second apart; under it a bass on channel 2 from the second step on.
-smf::Bytes lessonSong()
+// a second apart; under it a bass on channel 2 from `bassAt` seconds for
+// three quarters of a second.
+smf::Bytes lessonSong(double bassAt)
 {
     smf::Track tune;
     const std::string name = "Melody";
@@ -34,8 +39,25 @@ smf::Bytes lessonSong()
         tune.noteOn(0, 0, key).noteOff(smf::seconds(0.5), 0, key);
     tune.end();
     smf::Track bass;
-    bass.program(0, 1, 32).noteOn(smf::seconds(0.5), 1, 36).noteOff(smf::seconds(1.0), 1, 36).end();
+    bass.program(0, 1, 32).noteOn(smf::seconds(bassAt), 1, kBassKey).noteOff(smf::seconds(0.75), 1, kBassKey).end();
     return smf::file({tune, bass});
+}
+
+// The share of a sound's spectrum within `cents` of a pitch, harmonics left out.
+double shareNear(const std::vector<float>& sound, double hz, double cents = 60)
+{
+    double bin = 0;
+    const std::vector<double> spectrum = audio::magnitudeSpectrum(sound, 44100, &bin);
+    double near = 0, all = 0;
+    const double ratio = std::pow(2.0, cents / 1200.0);
+    for (std::size_t i = 0; i < spectrum.size(); ++i) {
+        const double power = spectrum[i] * spectrum[i];
+        all += power;
+        const double f = double(i) * bin;
+        if (f > hz / ratio && f < hz * ratio)
+            near += power;
+    }
+    return all > 0 ? near / all : 0;
 }
 
 plat::BuiltinSynthOptions offline()
@@ -114,8 +136,10 @@ private slots:
         QFile table(dir_.filePath("instr.ini"));
         QVERIFY(table.open(QIODevice::WriteOnly));
         table.write("73\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");  // the flute first
-        const smf::Bytes song = lessonSong();
-        QVERIFY(smf::write(dir_.filePath("1.mid").toStdString(), song));
+        // Song 1's bass comes in before the tune's second note, song 2's
+        // only after it.
+        QVERIFY(smf::write(dir_.filePath("1.mid").toStdString(), lessonSong(0.25)));
+        QVERIFY(smf::write(dir_.filePath("2.mid").toStdString(), lessonSong(0.75)));
     }
 
     // The right key in follow, any key in magic: the tune's note, at its
@@ -140,7 +164,8 @@ private slots:
         const std::vector<float> flute = rig.hold(60);
         rig.form.controls().instrumentButtons[1]->click();
 
-        rig.form.controls().songButtons[0]->click();
+        // The song waits at the tune's second note, before its bass.
+        rig.form.controls().songButtons[1]->click();
         QVERIFY(rig.form.currentLesson());
         const std::vector<float> lesson = rig.hold(pressed);
         QVERIFY2(audio::rms(lesson) > 0.005, "the tune's note is silent");
@@ -154,6 +179,38 @@ private slots:
         // The stop button gives the keys their piano back.
         rig.form.controls().stopButton->click();
         QVERIFY(similarity(rig.hold(60), piano) > 0.95);
+    }
+
+    void accompanimentWaitsForTheKey()
+    {
+        Rig rig(SongMode::Follow);
+        QVERIFY(rig.synth.engine());
+        rig.form.controls().songButtons[0]->click();
+        QVERIFY(rig.form.currentLesson());
+        // The tune starts the song: nothing plays before its first key.
+        QVERIFY2(audio::peak(rig.render(1.5)) < 1e-4, "the song did not wait for the first key");
+
+        // A short touch of the lit C: the song runs to the tune's next note,
+        // the bass coming in on the way, and waits there.
+        QTest::mousePress(rig.key(60), Qt::LeftButton);
+        const std::vector<float> touched = rig.render(0.05);
+        QTest::mouseRelease(rig.key(60), Qt::LeftButton);
+        const std::vector<float> after = rig.render(1.0);
+        const std::vector<float> waiting(after.begin() + 44100 * 6 / 10, after.end());
+        QVERIFY(audio::rms(touched) > 0.002);
+        const double bass = shareNear(waiting, audio::noteToHz(kBassKey));
+        const double tune = shareNear(waiting, audio::noteToHz(60));
+        qInfo("while the song waits: %.3f of the sound at the bass's pitch, %.4f at the tune's C", bass, tune);
+        QVERIFY2(bass > 0.2, "the accompaniment did not play on after the key");
+        // The tune's own C is the child's: the song leaves it out, so it
+        // ended with the key.
+        QVERIFY2(tune < 0.01, "the song played its tune too");
+
+        // Nothing rings on while the song waits for the next key.
+        rig.render(3.5);
+        QVERIFY2(audio::peak(rig.render(0.3)) < 1e-4, "a held note of the accompaniment rings on");
+        QVERIFY(rig.form.currentLesson());
+        QCOMPARE(rig.form.currentLesson()->nextStep(), std::size_t(1));
     }
 };
 
