@@ -42,9 +42,9 @@ if ! timeout 10 xrandr --setmonitor bbleft 1024/271x768/203+0+0 screen ||
 fi
 bb_log "monitors: $(timeout 5 xrandr --listmonitors | tail -n +2 | tr -s ' ' | tr '\n' ';')"
 bb_start_program "$program" "$demo"
-sleep 1
-got=$(geometry)
-if [[ $got != "1024x768+0+0" ]]; then
+# The window manager may place the window a moment after it is shown.
+covers_first() { got=$(geometry); [[ $got == "1024x768+0+0" ]]; }
+if ! bb_poll 5 covers_first; then
     bb_screenshot "$(bb_artifacts)/two-monitors.png"
     failures+=("on two monitors the window covers $got, want the first monitor 1024x768+0+0 (see $(bb_artifacts)/two-monitors.png)")
 fi

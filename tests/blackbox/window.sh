@@ -12,12 +12,16 @@ expect() { [[ $2 == "$3" ]] || failures+=("$1 is \"$2\", want \"$3\""); }
 
 bb_start_session 1024x768
 bb_start_program "$program" "$demo"
-sleep 1
 
 expect "the title" "$(bb_window_title "$BB_WINDOW")" "$BB_WINDOW_TITLE"
-geometry=$(timeout 5 xwininfo -id "$BB_WINDOW" |
-    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+# The window manager may place the window a moment after it is shown.
+covers_screen() {
+    geometry=$(timeout 5 xwininfo -id "$BB_WINDOW" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+    [[ $geometry == "1024x768+0+0" ]]
+}
+bb_poll 5 covers_screen || true
 expect "the window's geometry" "$geometry" "1024x768+0+0"
 # The window manager reports the frame it draws around a window; a window
 # without a border gets none.
