@@ -2,131 +2,40 @@
 #include "platform/backoff.h"
 #include "platform/log.h"
 #include "platform/rtpriority.h"
+#include "platform/socketwatch.h"
 #include "platform/soundserver.h"
+#include "platform/streampolicy.h"
 #include "platform/synthengine.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 #include <string>
-#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace plat {
 namespace {
 
-// After this much silence with nothing playing, the stream is corked so an
-// idle program costs no CPU; the next note uncorks it.
-constexpr double kIdleSecondsBeforePause = 0.3;
 constexpr float kSilencePeak = 1.0e-4f;  // about -80 dB
 // A new stream may begin in the middle of a song: its first milliseconds
 // rise from silence instead of starting with a step.
 constexpr double kFadeInSeconds = 0.005;
 // A server's socket appears a moment before the server listens on it.
 constexpr pa_usec_t kSocketSettleUsec = 50 * PA_USEC_PER_MSEC;
-// Underruns raise the buffer by this much each. One starved moment is often
-// reported twice, so raises are kept apart.
-constexpr int kLatencyStepUsec = 2000;
-constexpr pa_usec_t kRaiseSpacingUsec = 250 * PA_USEC_PER_MSEC;
-// Sounding time without an underrun after which the buffer comes one step
-// down again: a nightly update must not leave the keys slow for good.
-constexpr double kCalmSecondsBeforeLowering = 600.0;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
-// A playing stream is asked for audio every few milliseconds. A server that
-// has not asked for this long has stopped (hung, or stopped in a debugger):
-// it could not play in time what it would ask for now, so the engine goes on
-// in time into nothing, and what is pressed meanwhile ends unheard, as it
-// would have in a room where the speakers were off.
-constexpr pa_usec_t kStallUsec = 100 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kSilentStepUsec = 20 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kSilentMostAtOnceUsec = 200 * PA_USEC_PER_MSEC;
+// While the server does not ask for audio, the engine is rendered into
+// nothing in chunks of this many frames.
 constexpr int kSilentChunkFrames = 1024;
-// A server that runs on after a stall finds our stream empty and says so;
-// that is its own stop, not a sign that our buffer is too short.
-constexpr pa_usec_t kUnderrunsAfterStallUsec = 1000 * PA_USEC_PER_MSEC;
 
-// Tells when the server's socket is created, so that a server that comes
-// back is reached at once and not only at the next try of the backoff. The
-// socket's directory is watched, or its parent while the directory itself
-// is missing.
-class SocketWatch {
-public:
-    static std::unique_ptr<SocketWatch> make(const std::string& socketPath)
-    {
-        const std::size_t slash = socketPath.rfind('/');
-        if (socketPath.empty() || slash == std::string::npos || slash == 0)
-            return nullptr;
-        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        std::unique_ptr<SocketWatch> watch(new SocketWatch(fd, socketPath.substr(0, slash), socketPath.substr(slash + 1)));
-        if (!watch->watchDirectory() && !watch->watchParent())
-            return nullptr;
-        return watch;
-    }
-    ~SocketWatch() { ::close(fd_); }
-    SocketWatch(const SocketWatch&) = delete;
-    SocketWatch& operator=(const SocketWatch&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Reads what happened since the last call; true when the socket, or
-    // the directory that will hold it, appeared.
-    bool appeared()
-    {
-        bool seen = false;
-        alignas(inotify_event) std::array<char, 4096> buffer{};
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-            if (n <= 0)
-                break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-                const std::string name = e->len > 0 ? std::string(e->name) : std::string();
-                if (e->wd == directoryWatch_ && name == socketName_)
-                    seen = true;
-                if (e->wd == parentWatch_ && name == directoryName_ && watchDirectory())
-                    seen = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return seen;
-    }
-
-private:
-    SocketWatch(int fd, std::string directory, std::string socketName)
-        : fd_(fd), directory_(std::move(directory)), socketName_(std::move(socketName))
-    {
-        const std::size_t slash = directory_.rfind('/');
-        parent_ = slash == 0 ? "/" : directory_.substr(0, slash);
-        directoryName_ = directory_.substr(slash + 1);
-    }
-    bool watchDirectory()
-    {
-        directoryWatch_ = inotify_add_watch(fd_, directory_.c_str(), IN_CREATE | IN_MOVED_TO);
-        return directoryWatch_ >= 0;
-    }
-    bool watchParent()
-    {
-        parentWatch_ = inotify_add_watch(fd_, parent_.c_str(), IN_CREATE | IN_MOVED_TO);
-        return parentWatch_ >= 0;
-    }
-
-    int fd_;
-    std::string directory_;
-    std::string socketName_;
-    std::string parent_;
-    std::string directoryName_;
-    int directoryWatch_ = -1;
-    int parentWatch_ = -1;
-};
+using stream::BufferPolicy;
+using stream::Link;
+using stream::StallClock;
 
 class PulseOutput final : public ServerOutput {
 public:
@@ -160,15 +69,6 @@ private:
         pa_threaded_mainloop* m_;
     };
 
-    // Where the connection stands; changed on the mainloop's thread only.
-    enum class Link {
-        Trying,   // a context is connecting, the next try is already timed
-        Ready,    // the server answered; the stream is being made (the next
-                  // try stays timed until it plays)
-        Playing,  // the stream is up (corked or not)
-        Waiting,  // the server went away; the next try is timed
-    };
-
     // Everything below runs on the mainloop's thread, with its lock held.
     static void onContextState(pa_context* c, void* self);
     static void onStreamState(pa_stream* s, void* self);
@@ -198,7 +98,7 @@ private:
     size_t write(pa_stream* s, size_t nbytes);
     void renderInto(float* out, size_t frames);
     void cork();
-    void watchForStall(pa_usec_t at);
+    void watchForStall();
     void stallStep();
 
     ServerOutputOptions options_;
@@ -216,11 +116,10 @@ private:
     bool everPlayed_ = false;
     SynthEngine* engine_ = nullptr;
     pa_sample_spec spec_{};
-    int baseLatencyUsec_ = 8000;
     std::string serverName_;
     std::string defaultSink_;
     double sinkRate_ = 0.0;
-    pa_usec_t lastRaise_ = 0;
+    BufferPolicy buffer_{8000, 20000};
 
     // The first try's answer, waited for by serverRate() outside the mainloop.
     std::mutex firstMutex_;
@@ -238,13 +137,10 @@ private:
     long idleFrames_ = 0;
     long fadeFrames_ = 0;
     long fadeTotal_ = 0;
-    double calmFrames_ = 0.0;
     // While the server does not ask for audio: the engine is rendered into
     // this, made at start() so the stall costs no allocation.
     std::vector<float> scratch_;
-    bool stalled_ = false;
-    pa_usec_t silentUntil_ = 0;  // the engine's clock, in the stall
-    pa_usec_t stallEndedAt_ = 0;
+    StallClock stall_;
 
     pid_t renderThread_ = 0;   // the mainloop's thread, where the audio is rendered
     std::thread prioritizer_;  // asks for that thread's real-time priority, then ends
@@ -408,9 +304,7 @@ void PulseOutput::onRetryTime(pa_mainloop_api*, pa_time_event*, const struct tim
 void PulseOutput::onSocketEvent(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* p)
 {
     auto* self = static_cast<PulseOutput*>(p);
-    if (!self->socketWatch_->appeared())
-        return;
-    if (self->link_ == Link::Ready || self->link_ == Link::Playing)
+    if (!self->socketWatch_->appeared() || !stream::socketBringsTryForward(self->link_))
         return;
     self->backoff_.reset();
     self->scheduleTry(kSocketSettleUsec);
@@ -476,7 +370,7 @@ Status PulseOutput::start(SynthEngine& engine, int latencyUsec)
 {
     Lock lock(mainloop_);
     engine_ = &engine;
-    baseLatencyUsec_ = latencyUsec;
+    buffer_ = BufferPolicy(latencyUsec, options_.maxLatencyUsec);
     bufferUsec_ = latencyUsec;
     spec_.format = PA_SAMPLE_FLOAT32LE;
     spec_.rate = static_cast<uint32_t>(engine.sampleRate());
@@ -556,15 +450,13 @@ void PulseOutput::streamReady()
 
 void PulseOutput::lost()
 {
-    if (link_ == Link::Waiting || link_ == Link::Trying) {
-        setConnected(false);
-        return;  // the next try is timed already
-    }
     // The old stream and context are let go at the next try, not here: this
     // runs inside their own callbacks.
-    link_ = Link::Waiting;
+    const stream::AfterLoss next = stream::afterLoss(link_);
+    link_ = next.link;
     setConnected(false);
-    scheduleTry(static_cast<pa_usec_t>(backoff_.next().count()) * PA_USEC_PER_MSEC);
+    if (next.timeNextTry)
+        scheduleTry(static_cast<pa_usec_t>(backoff_.next().count()) * PA_USEC_PER_MSEC);
 }
 
 void PulseOutput::setConnected(bool connected)
@@ -573,7 +465,7 @@ void PulseOutput::setConnected(bool connected)
         return;
     if (!connected) {
         corked_ = true;
-        watchForStall(PA_USEC_INVALID);
+        watchForStall();
     }
     if (options_.onConnectionChange)
         options_.onConnectionChange();
@@ -600,25 +492,29 @@ void PulseOutput::uncork()
     idleFrames_ = 0;
     if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr))
         pa_operation_unref(op);
-    watchForStall(pa_rtclock_now() + kStallUsec);
+    stall_.asked(pa_rtclock_now());
+    watchForStall();
 }
 
 void PulseOutput::cork()
 {
     idleFrames_ = 0;
     corked_ = true;
-    watchForStall(PA_USEC_INVALID);
+    watchForStall();
     if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr))
         pa_operation_unref(op);
     if (options_.onPause)
         options_.onPause();
 }
 
-void PulseOutput::watchForStall(pa_usec_t at)
+// While the stream plays, a look is due when the server should have asked
+// for audio by then; while it is paused or lost, none.
+void PulseOutput::watchForStall()
 {
-    if (at == PA_USEC_INVALID)
-        stalled_ = false;
-    pa_context_rttime_restart(timeBase_, stallTimer_, at);
+    const bool playing = link_ == Link::Playing && !corked_;
+    if (!playing)
+        stall_.stop();
+    pa_context_rttime_restart(timeBase_, stallTimer_, playing ? stall_.checkAt() : PA_USEC_INVALID);
 }
 
 void PulseOutput::onStallTime(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* p)
@@ -630,14 +526,7 @@ void PulseOutput::stallStep()
 {
     if (link_ != Link::Playing || corked_)
         return;
-    const pa_usec_t now = pa_rtclock_now();
-    if (!stalled_) {
-        stalled_ = true;
-        // The server's buffer covered the start of the stall.
-        silentUntil_ = now - kStallUsec + static_cast<pa_usec_t>(bufferUsec_.load());
-    }
-    const pa_usec_t span = std::min(now > silentUntil_ ? now - silentUntil_ : 0, kSilentMostAtOnceUsec);
-    silentUntil_ = now;
+    const pa_usec_t span = stall_.silentSpan(pa_rtclock_now(), static_cast<pa_usec_t>(bufferUsec_.load()));
     auto frames = static_cast<size_t>(span * spec_.rate / PA_USEC_PER_SEC);
     while (frames > 0) {
         const size_t n = std::min<size_t>(frames, kSilentChunkFrames);
@@ -646,11 +535,11 @@ void PulseOutput::stallStep()
     }
     // A stall long enough for the sound to end pauses the stream as silence
     // does; the server learns of it when it runs again.
-    if (idleFrames_ > static_cast<long>(spec_.rate * kIdleSecondsBeforePause) && engine_->isIdle()) {
+    if (stream::pauseDue(idleFrames_, spec_.rate, engine_->isIdle())) {
         cork();
         return;
     }
-    watchForStall(now + kSilentStepUsec);
+    watchForStall();
 }
 
 void PulseOutput::setBuffer(int usec)
@@ -665,16 +554,8 @@ void PulseOutput::onUnderflow(pa_stream*, void* p)
 {
     auto* self = static_cast<PulseOutput*>(p);
     ++self->underruns_;
-    self->calmFrames_ = 0.0;
-    // A busy or slow machine: more buffer rather than a click every so often.
-    const pa_usec_t now = pa_rtclock_now();
-    if (self->stallEndedAt_ != 0 && now - self->stallEndedAt_ < kUnderrunsAfterStallUsec)
-        return;
-    const int current = static_cast<int>(self->bufferUsec_.load());
-    if (current >= self->options_.maxLatencyUsec || now - self->lastRaise_ < kRaiseSpacingUsec)
-        return;
-    self->lastRaise_ = now;
-    self->setBuffer(std::min(self->options_.maxLatencyUsec, current + kLatencyStepUsec));
+    if (self->buffer_.underrun(pa_rtclock_now()))
+        self->setBuffer(self->buffer_.current());
 }
 
 void PulseOutput::onWrite(pa_stream* s, size_t nbytes, void* p)
@@ -721,23 +602,16 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
 {
     if (!corked_) {
         const pa_usec_t now = pa_rtclock_now();
-        if (stalled_)
-            stallEndedAt_ = now;
-        stalled_ = false;
-        watchForStall(now + kStallUsec);
+        if (stall_.asked(now))
+            buffer_.stallEnded(now);
+        watchForStall();
     }
     const size_t rendered = write(s, nbytes);
-    if (!corked_) {
-        calmFrames_ += static_cast<double>(rendered);
-        const int current = static_cast<int>(bufferUsec_.load());
-        if (current > baseLatencyUsec_ && calmFrames_ > kCalmSecondsBeforeLowering * spec_.rate) {
-            calmFrames_ = 0.0;
-            setBuffer(std::max(baseLatencyUsec_, current - kLatencyStepUsec));
-        }
-    }
+    if (!corked_ && buffer_.played(static_cast<double>(rendered) / spec_.rate))
+        setBuffer(buffer_.current());
     // The mainloop lock is held here, so a note that arrives now waits in
     // wake() and uncorks right after this cork.
-    if (idleFrames_ > static_cast<long>(spec_.rate * kIdleSecondsBeforePause) && engine_->isIdle())
+    if (stream::pauseDue(idleFrames_, spec_.rate, engine_->isIdle()))
         cork();
 }
 
