@@ -24,7 +24,6 @@ loud_rms=0.001
 
 failures=()
 check() { awk "BEGIN { exit !($2) }" || failures+=("$1"); }
-dark_share() { bb_dark_share "$1" "$area"; }
 # replace FOLDER: removes the folder and makes it again with the demo set.
 replace() {
     rm -rf "$1" || bb_fail "cannot remove $1"
@@ -86,13 +85,8 @@ else
     # it shows the new text, or for 10 s.
     bb_click "$help_x" "$help_y"
     shot=$(bb_artifacts)/start-folder-help.png
-    text_dark=0
-    help_shown() {
-        bb_screenshot "$shot"
-        text_dark=$(dark_share "$shot")
-        awk -v d="$text_dark" -v m="$text_dark_min" 'BEGIN { exit !(d > m) }'
-    }
-    bb_poll 10 help_shown || true
+    bb_wait_dark "$shot" "$area" "$text_dark_min" || true
+    text_dark=$BB_DARK
     bb_log "start-folder: help text box after the folder was replaced: dark $text_dark ($shot)"
     check "start-folder: the help panel shows no text after the folder was replaced ($text_dark dark, see $shot)" \
         "$text_dark > $text_dark_min"

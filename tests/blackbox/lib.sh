@@ -483,6 +483,19 @@ bb_dark_share() {
     timeout 20 convert "$1" -crop "$2" +repage -colorspace gray -fx 'u<0.3?1:0' -format '%[fx:mean]' info:
 }
 
+# bb_wait_dark FILE AREA SHARE [SECONDS]: takes screenshots into FILE until
+# more than SHARE of AREA is dark (text has come), for SECONDS at most
+# (default 10); sets BB_DARK to the last share seen. False if it never was.
+bb_wait_dark() {
+    BB_DARK=0
+    bb__poll "${4:-10}" bb__dark_above "$1" "$2" "$3"
+}
+bb__dark_above() {
+    bb_screenshot "$1"
+    BB_DARK=$(bb_dark_share "$1" "$2")
+    bb__after "$BB_DARK" "$3"
+}
+
 # bb_record_start FILE: records the null sink's monitor, mono 16-bit at
 # 48 kHz. Returns once samples are flowing, so positions from
 # bb_record_position line up with what happens afterwards.

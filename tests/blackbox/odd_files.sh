@@ -118,14 +118,8 @@ bb_start_program "$program" "$BB_DATA"
 bb_click "$help_x" "$help_y"
 # The text is prepared in the background: the panel is looked at until it
 # shows text, or for 15 s.
-shot=$(bb_artifacts)/help-huge-start.png
-start_dark=0
-text_shown() {
-    bb_screenshot "$shot"
-    start_dark=$(dark_share "$shot")
-    awk -v d="$start_dark" 'BEGIN { exit !(d > 0.001) }'
-}
-bb_poll 15 text_shown || true
+bb_wait_dark "$(bb_artifacts)/help-huge-start.png" "$area" 0.001 15 || true
+start_dark=$BB_DARK
 # To the end of the text, where the note is.
 bb_click "$memo_x" "$memo_y"
 timeout 5 xdotool key ctrl+End || bb_fail "xdotool cannot press ctrl+End"
