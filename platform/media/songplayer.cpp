@@ -273,6 +273,7 @@ bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> le
     positionUs_.store(0, std::memory_order_relaxed);
     currentSongId_.store(song->id, std::memory_order_release);
     sounding_.store(true, std::memory_order_release);
+    restingAt_.store(-1, std::memory_order_release);
     active_.store(song.get(), std::memory_order_seq_cst);
     song_ = std::move(song);
     lock.unlock();
@@ -324,8 +325,10 @@ void SongPlayer::advance(int frames)
     Song* song = active_.load(std::memory_order_seq_cst);
     if (song && !song->released) {
         const bool releaseAsked = releaseRequested_.exchange(false, std::memory_order_acq_rel);
-        if (song->play(frames, holdUs_.load(std::memory_order_acquire), releaseAsked))
+        const std::int64_t hold = holdUs_.load(std::memory_order_acquire);
+        if (song->play(frames, hold, releaseAsked))
             sounding_.store(false, std::memory_order_release);
+        restingAt_.store(song->heldNotesEnded ? hold : -1, std::memory_order_release);
         positionUs_.store(song->usOf(song->clock), std::memory_order_relaxed);
     }
     renderUsers_.fetch_sub(1, std::memory_order_release);
@@ -333,7 +336,11 @@ void SongPlayer::advance(int frames)
 
 bool SongPlayer::busy() const
 {
-    return sounding_.load(std::memory_order_acquire);
+    // A song resting at its hold has nothing to send: a play-along lesson
+    // waiting for the child lets the stream pause. A hold moved since is
+    // told apart by its value, so the render cannot rest on a stale one.
+    return sounding_.load(std::memory_order_acquire)
+           && restingAt_.load(std::memory_order_acquire) != holdUs_.load(std::memory_order_acquire);
 }
 
 void SongPlayer::watchNotes(NoteEventQueue* queue)
@@ -355,6 +362,8 @@ bool SongPlayer::playing() const
 void SongPlayer::holdAt(std::int64_t us)
 {
     holdUs_.store(us, std::memory_order_release);
+    // The stream may have paused while the song rested.
+    engine_.wake();
 }
 
 void SongPlayer::releaseHeldNotes()

@@ -118,6 +118,10 @@ private:
     std::atomic<int> renderUsers_{0};  // renders inside active_ now
     std::atomic<bool> sounding_{false};  // a song started and its last event not yet out
     std::atomic<std::int64_t> holdUs_{kSongNoHold};
+    // The hold the song rests at, its clock stopped and its held notes
+    // ended: nothing is to be sent until the hold moves, so the stream may
+    // pause. -1 while it moves on.
+    std::atomic<std::int64_t> restingAt_{-1};
     std::atomic<bool> releaseRequested_{false};
     std::atomic<std::int64_t> positionUs_{0};
     std::atomic<std::uint32_t> currentSongId_{0};

@@ -206,11 +206,17 @@ private slots:
         // ended with the key.
         QVERIFY2(tune < 0.01, "the song played its tune too");
 
-        // Nothing rings on while the song waits for the next key.
+        // Nothing rings on while the song waits for the next key, and the
+        // stream may pause: a waiting lesson costs no rendering.
+        QVERIFY(!rig.synth.engine()->isIdle());
         rig.render(3.5);
         QVERIFY2(audio::peak(rig.render(0.3)) < 1e-4, "a held note of the accompaniment rings on");
         QVERIFY(rig.form.currentLesson());
         QCOMPARE(rig.form.currentLesson()->nextStep(), std::size_t(1));
+        QVERIFY2(rig.synth.engine()->isIdle(), "the waiting song keeps the stream running");
+        // The song moving on wakes the stream before anything is rendered.
+        rig.lessons.playUntil(1'000'000);
+        QVERIFY(!rig.synth.engine()->isIdle());
     }
 };
 
