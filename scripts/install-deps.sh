@@ -31,6 +31,8 @@ if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox dbus-daemon)
   # A D-Bus of a test's own (the request for real-time priority) needs its session configuration.
   packages+=(dbus-session-bus-common)
+  # The small General MIDI SoundFont, which the sound tests play as well.
+  packages+=(timgm6mb-soundfont)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.
   packages+=(clang libclang-rt-dev)
   # Checking the package: its menu entry, its AppStream data, Debian's rules

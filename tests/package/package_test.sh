@@ -48,6 +48,14 @@ depends=$(field Depends)
 for dep in fluid-soundfont-gm fonts-dejavu-core 'libc6 ' 'libfluidsynth3 ' 'libqt6widgets6 ' 'libpulse0 ' 'libxtst6'; do
     [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks ${dep% }: $depends"
 done
+# Any General MIDI SoundFont will do: Debian's small one provides what the
+# alternative names, so it alone satisfies the dependency.
+[[ ", $depends," == *", fluid-soundfont-gm | sf2-soundfont-gm,"* ]] ||
+    fail "Depends does not take any General MIDI SoundFont: $depends"
+if provides=$(apt-cache show timgm6mb-soundfont 2>/dev/null | sed -n 's/^Provides: //p' | head -n 1) && [[ -n $provides ]]; then
+    [[ ", $provides," == *", sf2-soundfont-gm,"* ]] || fail "timgm6mb-soundfont does not provide sf2-soundfont-gm: $provides"
+fi
+[[ ", $(field Recommends)," == *", x11-xserver-utils,"* ]] || fail "Recommends lacks x11-xserver-utils: $(field Recommends)"
 ok "Depends: $depends"
 
 # ---- the files, their modes and owners ----
@@ -164,6 +172,7 @@ metainfo_lines=(
     "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>"
     "<content_rating type=\"oars-1.1\"/>" "<release version=\"$version\""
     "<summary xml:lang=\"ru\">" "<p xml:lang=\"ru\">" "<project_license>" "<metadata_license>"
+    "<control>touch</control>" "<screenshot type=\"default\">"
 )
 for line in "${metainfo_lines[@]}"; do
     grep -qF -- "$line" "$metainfo" || fail "the AppStream file lacks $line"

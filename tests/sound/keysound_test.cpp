@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +35,9 @@ plat::BuiltinSynthOptions offline(const std::string& soundFont = plat::kDefaultS
     options.synth.sampleRate = 44100;
     return options;
 }
+
+// What timgm6mb-soundfont installs.
+constexpr const char* kSmallSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // The window on the real synthesizer, rendered on request.
 struct Rig {
@@ -68,16 +72,27 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("note");
-        QTest::newRow("key 1") << "SpeedButton8" << 41;
-        QTest::newRow("key 13") << "SpeedButton15" << 53;
-        QTest::newRow("key 36") << "SpeedButton28" << 76;
-        QTest::newRow("black key 2") << "SpeedButton29" << 42;
+        QTest::addColumn<QString>("soundFont");
+        const QString standard = QString::fromUtf8(plat::kDefaultSoundFont);
+        QTest::newRow("key 1") << "SpeedButton8" << 41 << standard;
+        QTest::newRow("key 13") << "SpeedButton15" << 53 << standard;
+        QTest::newRow("key 36") << "SpeedButton28" << 76 << standard;
+        QTest::newRow("black key 2") << "SpeedButton29" << 42 << standard;
+        // Debian's small General MIDI SoundFont, which satisfies the
+        // package's dependency as well as the large one.
+        for (const auto& [name, key, note] : {std::tuple{"TimGM6mb: key 13", "SpeedButton15", 53},
+                                              std::tuple{"TimGM6mb: key 1", "SpeedButton8", 41},
+                                              std::tuple{"TimGM6mb: key 36", "SpeedButton28", 76}})
+            QTest::newRow(name) << key << note << QString::fromUtf8(kSmallSoundFont);
     }
     void keysSoundAtTheirPitch()
     {
         QFETCH(QString, key);
         QFETCH(int, note);
-        Rig rig;
+        QFETCH(QString, soundFont);
+        if (!QFile::exists(soundFont))
+            QSKIP("this SoundFont is not installed (timgm6mb-soundfont)");
+        Rig rig(soundFont.toStdString());
         TForm1& form = rig.form;
         QVERIFY(rig.dialogs.messages.isEmpty());
         plat::SynthEngine* engine = rig.synth.engine();
