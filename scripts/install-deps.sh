@@ -33,6 +33,8 @@ if [ "$what" = test ]; then
   packages+=(dbus-session-bus-common)
   # The small General MIDI SoundFont, which the sound tests play as well.
   packages+=(timgm6mb-soundfont)
+  # The Wayland kiosk route: the cage compositor and its XWayland.
+  packages+=(cage xwayland)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.
   packages+=(clang libclang-rt-dev)
   # Checking the package: its menu entry, its AppStream data, Debian's rules

@@ -81,6 +81,7 @@ expected=$(
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/$id.svg
 -rw-r--r-- ./usr/share/man/man1/zvonkushka.1.gz
 -rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml
+-rw-r--r-- ./usr/share/wayland-sessions/zvonkushka-cage.desktop
 -rw-r--r-- ./usr/share/xsessions/zvonkushka-kiosk.desktop
 -rw-r--r-- ./usr/share/zvonkushka/demo/1.mid
 -rw-r--r-- ./usr/share/zvonkushka/demo/2.mid
@@ -131,7 +132,8 @@ share=$root/usr/share
 
 desktop=$share/applications/$id.desktop
 session=$share/xsessions/zvonkushka-kiosk.desktop
-for entry in "$desktop" "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" "$session"; do
+cage_session=$share/wayland-sessions/zvonkushka-cage.desktop
+for entry in "$desktop" "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" "$session" "$cage_session"; do
     if out=$(desktop-file-validate "$entry" 2>&1) && [[ -z $out ]]; then
         ok "desktop-file-validate $(basename "$entry")"
     else
@@ -156,6 +158,8 @@ grep -qE '^Exec=zvonkushka --data /' "$share/doc/zvonkushka/examples/zvonkushka-
 # launcher, which starts the installed program.
 grep -qxF "Exec=/usr/libexec/zvonkushka/kiosk-session" "$session" ||
     fail "the kiosk session does not run /usr/libexec/zvonkushka/kiosk-session"
+grep -qxF "Exec=cage -- /usr/libexec/zvonkushka/kiosk-session" "$cage_session" ||
+    fail "the cage session does not run the kiosk launcher under cage"
 for line in "program=\${ZVONKUSHKA_PROGRAM:-/usr/bin/zvonkushka}" \
     "exit_key=\${ZVONKUSHKA_EXIT_KEY:-/usr/libexec/zvonkushka/kiosk-exit-key}" "demo=/usr/share/zvonkushka/demo"; do
     grep -qxF -- "$line" "$root/usr/libexec/zvonkushka/kiosk-session" || fail "the kiosk launcher lacks the line $line"
