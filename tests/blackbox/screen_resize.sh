@@ -1,0 +1,109 @@
+#!/bin/bash
+# The screen changes size while the piano runs (a resolution set with
+# xrandr): the window follows it, the main panel and the buttons at the top
+# right stand where a start on the new size puts them, and key 13 sounds at
+# its new place. Larger, then smaller than at start; with a window manager
+# and without one.
+# Xvfb can only shrink below the size it started with, so it starts at the
+# largest and is set to the first size before the piano starts.
+# usage: screen_resize.sh PROGRAM WAVPROBE DEMO_DIR
+source "$(dirname "$0")/lib.sh"
+program=$1 BB_WAVPROBE=$2 demo=$3
+bb_require_tools xrandr xwininfo
+
+white="255 255 255" face="192 192 192" shadow="128 128 128"
+tolerance=8
+key_hz=174.61   # key 13
+loud_rms=0.001
+pitch_tolerance=0.02
+# Probe points as in screenshot.sh: relative to the main panel's corner
+# (PX, PY), or to the screen's right edge (W).
+probes=(
+    "main-panel-top-left         PX+0         PY+0    $white"
+    "main-panel-bottom-right     PX+696       PY+344  $shadow"
+    "main-panel-inside           PX+4         PY+4    $shadow"
+    "white-key-13-body           PX+8+232+16  PY+310  $face"
+    "close-button-top-edge       W-10         2       $white"
+    "close-button-face           W-4          4       $face"
+)
+
+# set_size WxH: the screen's size as a monitor's new resolution sets it.
+set_size() {
+    local mode=$1 w=${1%x*} h=${1#*x}
+    if [[ $mode != 1280x1024 ]] && ! xrandr | grep -q "^ *${mode}_bb "; then
+        # Xvfb checks no timings; these only make a valid mode.
+        timeout 5 xrandr --newmode "${mode}_bb" 60 "$w" $((w + 8)) $((w + 16)) $((w + 24)) \
+            "$h" $((h + 1)) $((h + 2)) $((h + 3)) || bb_fail "xrandr cannot make the mode $mode"
+        timeout 5 xrandr --addmode screen "${mode}_bb" || bb_fail "xrandr cannot add the mode $mode"
+    fi
+    [[ $mode == 1280x1024 ]] || mode=${mode}_bb
+    timeout 5 xrandr --output screen --mode "$mode" --fb "$1" || bb_fail "xrandr cannot set $1"
+    [[ $(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p') == "$1" ]] ||
+        bb_fail "the screen did not become $1"
+}
+window_geometry() {
+    timeout 5 xwininfo -id "$BB_WINDOW" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
+}
+window_is() { [[ $(window_geometry) == "$1" ]]; }
+
+failures=()
+# check SIZE: the window covers the screen of SIZE and the controls stand
+# where a start on it puts them.
+check() {
+    local size=$1 width=${1%x*} height=${1#*x} px py shot row name xexpr yexpr r g b x y got_r got_g got_b
+    px=$((width / 2 - 350)) py=$((height / 2 - 172))
+    if ! bb_poll 5 window_is "$size+0+0"; then
+        failures+=("at $size the window is $(window_geometry)")
+        return
+    fi
+    sleep 0.5
+    shot=$(bb_artifacts)/resized-$size.png
+    bb_screenshot "$shot"
+    for row in "${probes[@]}"; do
+        read -r name xexpr yexpr r g b <<<"$row"
+        x=${xexpr//PX/$px}
+        x=$((${x//W/$width}))
+        y=$((${yexpr//PY/$py}))
+        read -r got_r got_g got_b <<<"$(bb_pixel "$shot" "$x" "$y")"
+        if ! awk -v a="$r $g $b" -v b="$got_r $got_g $got_b" -v t="$tolerance" 'BEGIN {
+                split(a, e); split(b, g)
+                for (i = 1; i <= 3; i++) { d = e[i] - g[i]; if (g[i] == "" || d > t || -d > t) exit 1 }
+            }'; then
+            failures+=("$size: $name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b) (screenshot $shot)")
+        fi
+    done
+    # Key 13 where it now stands, on its lower part.
+    bb_record_start "$(bb_artifacts)/key-$size.wav"
+    bb_press $((px + 8 + 232 + 16)) $((py + 310)) 1.2
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    bb_record_until "$BB_UP_AT"
+    bb_record_stop
+    bb_probe "$(bb_artifacts)/key-$size.wav" "$BB_FROM" "$BB_LEN"
+    awk "BEGIN { exit !($BB_RMS > $loud_rms && $BB_HZ > $key_hz * (1 - $pitch_tolerance) &&
+                        $BB_HZ < $key_hz * (1 + $pitch_tolerance)) }" ||
+        failures+=("$size: key 13 at its place does not sound at $key_hz Hz ($BB_PROBE)")
+    bb_log "$size: window, panel, buttons and key 13 in place"
+}
+
+# With a window manager, as on a desktop, and on a bare X server, as in the
+# kiosk session, where nothing but the piano itself follows the screen.
+for wm in openbox none; do
+    BB_NAME=screen_resize_$wm
+    BB_WINDOW_MANAGER=$wm bb_start_session 1280x1024
+    set_size 1024x768
+    bb_start_program "$program" "$demo"
+    sleep 1
+    check 1024x768
+    sizes=(1280x1024 800x600)
+    [[ $wm == none ]] && sizes=(1280x1024)
+    for size in "${sizes[@]}"; do
+        set_size "$size"
+        check "$size"
+    done
+    bb_assert_no_dialog
+    bb_stop_session
+done
+((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
+bb_log "PASS"
