@@ -1,7 +1,7 @@
 #!/bin/bash
 # The kiosk session on a bare X server, no window manager: the launcher
 # starts the piano full screen and key 13 sounds; the piano is back within
-# 2 s after its "Х" button and after SIGKILL, and the killed one's bars
+# 2 s after its "Х" button and after SIGKILL, the screen saver is off, and the killed one's bars
 # watcher is gone; Ctrl+Alt+Shift+Q and the way-out file each end the
 # session with no process left; a piano that keeps failing (a data folder
 # that is not there) is started at most 5 times in 30 s, then the launcher
@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3 launcher=$4 exit_key=$5
 [[ -x $launcher ]] || bb_fail "no kiosk launcher at $launcher"
 [[ -x $exit_key ]] || bb_fail "no way-out key helper at $exit_key"
-bb_require_tools xwininfo
+bb_require_tools xwininfo xset
 
 close_x=1014 close_y=10
 key_x=418 key_y=522 key_hz=174.61   # key 13
@@ -76,6 +76,9 @@ geometry=$(timeout 5 xwininfo -id "$BB_WINDOW" |
          /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
 [[ $geometry == "1024x768+0+0" ]] || failures+=("the piano's window is $geometry, not the whole screen")
 grep -q "data $demo" "$launcher_log" || failures+=("the launcher did not take the data folder given")
+# The X server's screen saver is off for the session.
+saver_timeout=$(timeout 5 xset q | sed -n 's/^ *timeout: *\([0-9]*\).*/\1/p')
+[[ $saver_timeout == 0 ]] || failures+=("the screen saver's timeout is \"$saver_timeout\" in the kiosk session, not 0 (off)")
 sleep 1
 recording=$(bb_artifacts)/kiosk_session.wav
 bb_record_start "$recording"
