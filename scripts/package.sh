@@ -15,7 +15,7 @@ dir=${1:-$root/build-package}
 # take the place of the Release type's own -O3.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-BUILD_TYPE=Release TARGETS="zvonkushka demo_data demo_songs package_files" \
+BUILD_TYPE=Release TARGETS="zvonkushka kiosk-exit-key demo_data demo_songs package_files" \
   "$root/scripts/build.sh" "$dir" \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
