@@ -1,11 +1,11 @@
 #!/bin/bash
 # The kiosk session on a bare X server, no window manager: the launcher
-# starts the piano full screen and key 13 sounds; the piano is back within
-# 2 s after its "Х" button and after SIGKILL, the screen saver is off, and the killed one's bars
-# watcher is gone; Ctrl+Alt+Shift+Q and the way-out file each end the
-# session with no process left; a piano that keeps failing (a data folder
-# that is not there) is started at most 5 times in 30 s, then the launcher
-# pauses and says so.
+# starts the piano full screen, the screen saver is off and key 13 sounds;
+# the piano is back within 2 s after its "Х" button and after SIGKILL, and
+# the killed one's bars watcher is gone; Ctrl+Alt+Shift+Q and the way-out
+# file each end the session with no process left; a piano that keeps
+# failing (a data folder that is not there) is started at most 5 times in
+# 30 s, then the launcher pauses and says so.
 # usage: kiosk_session.sh PROGRAM WAVPROBE DEMO_DIR LAUNCHER EXIT_KEY
 source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3 launcher=$4 exit_key=$5
