@@ -3,6 +3,7 @@
 #include "platform/backoff.h"
 #include "platform/log.h"
 #include "platform/soundserver.h"
+#include "platform/supervision.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,15 +24,8 @@ constexpr auto kFirstAnswerWait = 500ms;
 // What PipeWire and most sound cards run at, for an engine made before any
 // server answered.
 constexpr double kDefaultSampleRate = 48000.0;
-// While the card stands in for a server that did not answer, it is let go
-// after this much silence, so that a server starting late finds it free.
-constexpr auto kCardIdleRelease = 500ms;
-// While no device takes the audio, the engine is still rendered, into
-// nothing, in steps this long: a song goes on in time and notes played
-// meanwhile end, so nothing of that time is heard late when a device
-// returns.
-constexpr auto kSilentClockStep = 20ms;
-constexpr auto kSilentClockMostAtOnce = 200ms;
+// While no device takes the audio, the engine is rendered into nothing in
+// chunks of this many frames.
 constexpr int kSilentClockChunkFrames = 1024;
 // A little behind the window's thread, not so far that a busy machine
 // starves the load.
@@ -304,18 +298,29 @@ void BuiltinSynth::supervise()
             lastBusy = now;
         if (serverUp)
             serverSeenAt = now;
-        // Where a server is expected, the card is left to it until it has
-        // not answered for the whole wait: it may be starting, or restarting.
-        const bool cardAllowed = !serverExpected_ || now >= serverSeenAt + options_.serverWait;
+        supervision::Scene scene{.now = now,
+                                 .serverExpected = serverExpected_,
+                                 .serverUp = serverUp,
+                                 .busy = busy,
+                                 .cardOpen = static_cast<bool>(card_),
+                                 .cardTried = cardTried,
+                                 .serverSeenAt = serverSeenAt,
+                                 .lastBusy = lastBusy,
+                                 .cardTryAt = cardTryAt,
+                                 .serverWait = options_.serverWait};
 
-        if (serverUp) {
+        switch (supervision::cardStep(scene)) {
+        case supervision::CardStep::Leave:
+            break;
+        case supervision::CardStep::ServerTakesOver:
             card_.reset();
             cardBackoff.reset();
             cardTried = false;
-        } else if (cardAllowed && card_) {
-            if (serverExpected_ && !busy && now - lastBusy >= kCardIdleRelease)
-                card_.reset();
-        } else if (cardAllowed && (busy || !cardTried) && now >= cardTryAt) {
+            break;
+        case supervision::CardStep::Release:
+            card_.reset();
+            break;
+        case supervision::CardStep::Try: {
             cardTried = true;
             std::unique_ptr<AudioOutput> card = makeAlsaOutput();
             if (card->start(*engine_, options_.latencyUsec)) {
@@ -334,6 +339,8 @@ void BuiltinSynth::supervise()
                                                             "can be used"));
                 }
             }
+            break;
+        }
         }
         // The log hears of each change of device once, from here rather
         // than from the stream's thread, which renders the sound.
@@ -393,14 +400,11 @@ void BuiltinSynth::supervise()
 
         const bool playing = serverUp || card_;
         reaching_ = playing;
-        if (playing && verdict_ == Verdict::Pending)
-            verdict_ = Verdict::Sound;
-        else if (!playing && verdict_ == Verdict::Pending && now >= deadline)
-            verdict_ = Verdict::Silent;
+        verdict_ = supervision::verdict(verdict_, playing, now, deadline);
 
-        if (!playing && busy) {
+        if (supervision::silentClockRuns(playing, busy)) {
             if (clockRunning) {
-                const auto elapsed = std::min<Clock::duration>(now - clockAt, kSilentClockMostAtOnce);
+                const Clock::duration elapsed = supervision::silentClockSpan(now, clockAt);
                 auto frames = static_cast<long>(std::chrono::duration<double>(elapsed).count() * engine_->sampleRate());
                 while (frames > 0) {
                     const int n = static_cast<int>(std::min<long>(frames, kSilentClockChunkFrames));
@@ -414,19 +418,9 @@ void BuiltinSynth::supervise()
             clockRunning = false;
         }
 
-        Clock::time_point wakeAt = Clock::time_point::max();
-        if (verdict_ == Verdict::Pending)
-            wakeAt = std::min(wakeAt, deadline);
-        if (!serverUp) {
-            if (busy && !cardAllowed)
-                wakeAt = std::min(wakeAt, serverSeenAt + options_.serverWait);
-            if (busy && cardAllowed && !card_)
-                wakeAt = std::min(wakeAt, cardTryAt);
-            if (card_ && serverExpected_)
-                wakeAt = std::min(wakeAt, now + kCardIdleRelease);
-            if (clockRunning)
-                wakeAt = std::min(wakeAt, now + kSilentClockStep);
-        }
+        scene.cardOpen = static_cast<bool>(card_);
+        scene.cardTryAt = cardTryAt;
+        const Clock::time_point wakeAt = supervision::nextTurn(scene, verdict_, deadline, clockRunning);
 
         lock.lock();
         const auto woken = [this] { return stopping_ || poked_; };

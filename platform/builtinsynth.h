@@ -2,6 +2,7 @@
 
 #include "platform/audiooutput.h"
 #include "platform/midiport.h"
+#include "platform/supervision.h"
 #include "platform/synthengine.h"
 
 #include <atomic>
@@ -93,7 +94,7 @@ public:
     bool soundReaches() const;
 
 private:
-    enum class Verdict { Pending, Sound, Silent };
+    using Verdict = supervision::Verdict;
 
     // Who loads the SoundFont: the calling thread, or one that yields to
     // the window's while the program starts.
