@@ -92,6 +92,7 @@ SynthEngine::~SynthEngine() = default;
 void SynthEngine::send(ShortMessage message)
 {
     fluid_synth_t* synth = synth_.get();
+    std::unique_lock lock(controlMutex_);
     const int chan = message.channel();
     const int d1 = message.data1 & 0x7F;
     const int d2 = message.data2 & 0x7F;
@@ -105,11 +106,12 @@ void SynthEngine::send(ShortMessage message)
         break;
     case ShortMessage::kKeyPressure: fluid_synth_key_pressure(synth, chan, d1, d2); break;
     case ShortMessage::kControlChange: fluid_synth_cc(synth, chan, d1, d2); break;
-    case ShortMessage::kProgramChange: changeProgram(chan, d1); break;
+    case ShortMessage::kProgramChange: changeProgramLocked(chan, d1); break;
     case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, chan, d1); break;
     case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default: break;  // running status and system messages have no meaning here
     }
+    lock.unlock();
     // After the message took effect: whoever is woken finds the voice there.
     if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
         wake();
@@ -117,10 +119,21 @@ void SynthEngine::send(ShortMessage message)
 
 void SynthEngine::changeProgram(int channel, int program)
 {
+    std::lock_guard lock(controlMutex_);
+    changeProgramLocked(channel, program);
+}
+
+void SynthEngine::changeProgramInRender(int channel, int program)
+{
+    fluid_synth_program_change(synth_.get(), channel, program);
+}
+
+void SynthEngine::changeProgramLocked(int channel, int program)
+{
     fluid_synth_t* synth = synth_.get();
-    std::lock_guard lock(keepMutex_);
     if (fluid_synth_get_active_voice_count(synth) == 0) {
-        releaseKeptProgramsLocked();
+        if (releaseKeptProgramsLocked())
+            malloc_trim(0);
     } else if (fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel)) {
         const KeptProgram wanted{fluid_sfont_get_id(fluid_preset_get_sfont(old)), fluid_preset_get_banknum(old),
                                  fluid_preset_get_num(old), true};
@@ -140,9 +153,17 @@ void SynthEngine::changeProgram(int channel, int program)
 
 void SynthEngine::releaseKeptPrograms()
 {
-    std::unique_lock lock(keepMutex_, std::try_to_lock);
-    if (lock.owns_lock() && fluid_synth_get_active_voice_count(synth_.get()) == 0)
-        releaseKeptProgramsLocked();
+    bool released = false;
+    {
+        std::unique_lock lock(controlMutex_, std::try_to_lock);
+        released = lock.owns_lock() && fluid_synth_get_active_voice_count(synth_.get()) == 0
+                   && releaseKeptProgramsLocked();
+    }
+    // Samples are many blocks of all sizes; the pages they leave free stay
+    // with the process until they are handed back. Not under the lock: the
+    // song's events would wait for it.
+    if (released)
+        malloc_trim(0);
 }
 
 bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
@@ -152,7 +173,7 @@ bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
         return p.state != PinnedProgram::State::Free && p.bankMsb == wanted.bankMsb && p.bankLsb == wanted.bankLsb
                && p.program == wanted.program && p.drums == wanted.drums;
     };
-    std::lock_guard lock(keepMutex_);
+    std::lock_guard lock(controlMutex_);
     if (auto found = std::ranges::find_if(pinned_, same); found != pinned_.end()) {
         found->state = PinnedProgram::State::Pinned;
         return true;
@@ -177,14 +198,14 @@ bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
 
 void SynthEngine::unpinPrograms()
 {
-    std::lock_guard lock(keepMutex_);
+    std::lock_guard lock(controlMutex_);
     for (PinnedProgram& p : pinned_) {
         if (p.state == PinnedProgram::State::Pinned)
             p.state = PinnedProgram::State::Unpinned;
     }
 }
 
-void SynthEngine::releaseKeptProgramsLocked()
+bool SynthEngine::releaseKeptProgramsLocked()
 {
     bool released = false;
     for (int i = 0; i < kPinningChannels; ++i) {
@@ -202,28 +223,35 @@ void SynthEngine::releaseKeptProgramsLocked()
         kept_[static_cast<std::size_t>(i)].kept = false;
         released = true;
     }
-    // Samples are many blocks of all sizes; the pages they leave free stay
-    // with the process until they are handed back.
-    if (released)
-        malloc_trim(0);
+    return released;
 }
 
 void SynthEngine::allSoundsOff()
 {
+    std::lock_guard lock(controlMutex_);
     fluid_synth_all_sounds_off(synth_.get(), -1);
 }
 
 void SynthEngine::advanceSource(int frames)
 {
     sourceUsers_.fetch_add(1, std::memory_order_seq_cst);
-    if (RenderSource* source = source_.load(std::memory_order_seq_cst))
-        source->advance(frames);
+    if (RenderSource* source = source_.load(std::memory_order_seq_cst)) {
+        // Another thread calling into FluidSynth (an instrument loading, a
+        // key) would make the source's calls wait: its events wait a block.
+        std::unique_lock control(controlMutex_, std::try_to_lock);
+        if (control.owns_lock())
+            source->advance(frames);
+    }
     sourceUsers_.fetch_sub(1, std::memory_order_release);
 }
 
 void SynthEngine::renderInterleaved(float* out, int frames)
 {
-    std::lock_guard lock(renderMutex_);
+    std::unique_lock lock(renderMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        std::fill(out, out + 2 * frames, 0.0f);
+        return;
+    }
     for (int done = 0; done < frames; done += kSourceBlock) {
         const int n = std::min(kSourceBlock, frames - done);
         advanceSource(n);
@@ -234,7 +262,12 @@ void SynthEngine::renderInterleaved(float* out, int frames)
 
 void SynthEngine::render(float* left, float* right, int frames)
 {
-    std::lock_guard lock(renderMutex_);
+    std::unique_lock lock(renderMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        return;
+    }
     for (int done = 0; done < frames; done += kSourceBlock) {
         const int n = std::min(kSourceBlock, frames - done);
         advanceSource(n);
@@ -244,7 +277,12 @@ void SynthEngine::render(float* left, float* right, int frames)
 
 int SynthEngine::process(int frames, int fxCount, float** fx, int outCount, float** out)
 {
-    std::lock_guard lock(renderMutex_);
+    std::unique_lock lock(renderMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        for (int i = 0; i < outCount; ++i)
+            std::fill(out[i], out[i] + frames, 0.0f);
+        return FLUID_OK;
+    }
     // FluidSynth's own drivers hand over whole periods; the song's events
     // come at the period's start there.
     advanceSource(frames);
@@ -253,13 +291,17 @@ int SynthEngine::process(int frames, int fxCount, float** fx, int outCount, floa
 
 int SynthEngine::activeVoices() const
 {
+    std::lock_guard lock(controlMutex_);
     return fluid_synth_get_active_voice_count(synth_.get());
 }
 
 bool SynthEngine::isIdle() const
 {
-    if (activeVoices() != 0)
-        return false;
+    {
+        std::unique_lock lock(controlMutex_, std::try_to_lock);
+        if (!lock.owns_lock() || fluid_synth_get_active_voice_count(synth_.get()) != 0)
+            return false;
+    }
     sourceUsers_.fetch_add(1, std::memory_order_seq_cst);
     const RenderSource* source = source_.load(std::memory_order_seq_cst);
     const bool busy = source && source->busy();

@@ -43,9 +43,15 @@ struct SynthConfig {
 Status checkSoundFontHeader(const std::string& path);
 
 // The one owner of the FluidSynth settings, synthesizer and SoundFont.
-// MIDI events may come from any thread (FluidSynth's API is thread-safe);
-// rendering and anything that must not overlap it (creating or deleting a
-// file player) go through renderLock().
+//
+// The render never waits (platform/README.md has the threads and their
+// locks). FluidSynth computes voices without its own lock, but every other
+// call of its API takes it, and selecting an instrument holds it while the
+// samples load, for tens of milliseconds. So every call into FluidSynth
+// from any other thread is made under the control lock (controlLock(), or
+// inside the calls below), and the render calls FluidSynth's API only after
+// it got that lock by trying: when another thread has it, the song's events
+// wait for the next block of 64 frames, the voices sound on.
 class SynthEngine {
 public:
     static Result<std::unique_ptr<SynthEngine>> create(const SynthConfig& config);
@@ -54,12 +60,17 @@ public:
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
 
+    // Any thread but the audio thread, as are the calls below unless they say.
     void send(ShortMessage message);
     // Selects `program` (in the channel's bank) on one of the sixteen MIDI
     // channels. Notes still ringing in the instrument it replaces keep that
     // instrument's samples loaded until nothing sounds any more; then they
-    // are let go. Any thread; from the audio thread only inside the render.
+    // are let go.
     void changeProgram(int channel, int program);
+    // The same from the render source, which holds the control lock: the
+    // instrument it selects and the one it replaces must both be loaded
+    // (pinned) already, so nothing is read or freed.
+    void changeProgramInRender(int channel, int program);
     // Lets go of the instruments kept for ringing notes, when nothing
     // sounds; does nothing if another thread is selecting an instrument.
     // Meant for the moment the output falls silent.
@@ -76,20 +87,26 @@ public:
     // Silences every channel at once (sound off, not a release phase).
     void allSoundsOff();
 
-    // Renders interleaved stereo float frames. Takes the render lock itself.
+    // Renders interleaved stereo float frames; the render thread's. Should
+    // another thread be rendering at that instant, the frames are silence.
     void renderInterleaved(float* out, int frames);
     // Renders into separate channel buffers (for offline analysis).
     void render(float* left, float* right, int frames);
     // The buffer layout FluidSynth's own audio drivers hand to a callback.
     int process(int frames, int fxCount, float** fx, int outCount, float** out);
 
+    // Held for any call into FluidSynth off the render (raw()).
+    std::unique_lock<std::mutex> controlLock() const { return std::unique_lock(controlMutex_); }
+
     int activeVoices() const;
     // True while nothing sounds and nothing is about to: no voice, and the
     // render source (the song player) has nothing left to send. Called by the
-    // audio thread to decide when its stream may pause.
+    // audio thread to decide when its stream may pause; never waits (false
+    // while another thread holds the control lock).
     bool isIdle() const;
-    // The source the render advances before every block of 64 frames; null
-    // for none. Returns once no render uses the one it replaces.
+    // The source the render advances before every block of 64 frames, with
+    // the control lock held; null for none. Returns once no render uses the
+    // one it replaces.
     void setSource(RenderSource* source);
 
     // Whoever plays the rendered audio registers here to be told that sound
@@ -98,10 +115,7 @@ public:
     void wake();
     double sampleRate() const { return sampleRate_; }
 
-    // Held while audio is computed; hold it to change what the render walks.
-    std::unique_lock<std::mutex> renderLock() { return std::unique_lock(renderMutex_); }
-
-    // For the platform's own file player, which is bound to this synth.
+    // For the song player, which plays on this synth; see controlLock().
     _fluid_synth_t* raw() const { return synth_.get(); }
 
 private:
@@ -110,7 +124,9 @@ private:
 
     SynthEngine() = default;
 
-    void releaseKeptProgramsLocked();
+    // True when anything was let go.
+    bool releaseKeptProgramsLocked();
+    void changeProgramLocked(int channel, int program);
     void advanceSource(int frames);
 
     // FluidSynth computes voices 64 frames at a time; a song's events are
@@ -141,15 +157,17 @@ private:
         bool drums = false;
         enum class State { Free, Pinned, Unpinned } state = State::Free;
     };
-    std::array<PinnedProgram, kPinningChannels> pinned_{};  // guarded by keepMutex_
-    std::mutex keepMutex_;
-    std::array<KeptProgram, kKeepingChannels> kept_{};  // guarded by keepMutex_
-    int nextKeeping_ = 0;                               // guarded by keepMutex_
+    mutable std::mutex controlMutex_;
+    std::array<PinnedProgram, kPinningChannels> pinned_{};  // guarded by controlMutex_
+    std::array<KeptProgram, kKeepingChannels> kept_{};      // guarded by controlMutex_
+    int nextKeeping_ = 0;                                   // guarded by controlMutex_
 
     std::unique_ptr<_fluid_hashtable_t, SettingsDeleter> settings_;
     std::unique_ptr<_fluid_synth_t, SynthDeleter> synth_;
     double sampleRate_ = 0.0;
-    mutable std::mutex renderMutex_;
+    // One render at a time (the audio thread, or the supervisor's silent
+    // clock while no output plays); each only tries it.
+    std::mutex renderMutex_;
     // Read by the render without a lock; whoever replaces it waits until no
     // render is inside the old one (counted by sourceUsers_).
     std::atomic<RenderSource*> source_{nullptr};

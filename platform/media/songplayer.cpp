@@ -153,7 +153,7 @@ struct SongPlayer::Song {
                 modesChanged = true;
             fluid_synth_cc(synth, channel, d1, d2);
             break;
-        case ShortMessage::kProgramChange: engine->changeProgram(channel, d1); break;
+        case ShortMessage::kProgramChange: engine->changeProgramInRender(channel, d1); break;
         case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, channel, d1); break;
         case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
         default: break;
@@ -221,19 +221,22 @@ void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
 {
     if (!setup.used)
         return;
-    fluid_synth_t* synth = engine_.raw();
-    // Bends, pedals and banks left by whatever played before do not carry
-    // into the song.
-    fluid_synth_cc(synth, channel, kCcResetControllers, 0);
-    fluid_synth_bank_select(synth, channel, defaultBank(channel));
-    if (!setup.sounds)
-        return;
-    // The same messages the song sends, so its own program change then finds
-    // the instrument selected and does nothing.
-    if (setup.bankMsb >= 0)
-        fluid_synth_cc(synth, channel, kCcBankMsb, setup.bankMsb);
-    if (setup.bankLsb >= 0)
-        fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
+    {
+        fluid_synth_t* synth = engine_.raw();
+        const auto control = engine_.controlLock();
+        // Bends, pedals and banks left by whatever played before do not carry
+        // into the song.
+        fluid_synth_cc(synth, channel, kCcResetControllers, 0);
+        fluid_synth_bank_select(synth, channel, defaultBank(channel));
+        if (!setup.sounds)
+            return;
+        // The same messages the song sends, so its own program change then
+        // finds the instrument selected and does nothing.
+        if (setup.bankMsb >= 0)
+            fluid_synth_cc(synth, channel, kCcBankMsb, setup.bankMsb);
+        if (setup.bankLsb >= 0)
+            fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
+    }
     engine_.changeProgram(channel, setup.program >= 0 ? setup.program : 0);
     for (const ProgramChoice& choice : setup.instruments)
         (void)engine_.pinProgram(channel, choice.bankMsb, choice.bankLsb, choice.program);
@@ -266,7 +269,10 @@ bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> le
 
     std::unique_lock lock(ownerMutex_);
     endSong();
-    song->startModes = currentModes(song->synth);
+    {
+        const auto control = engine_.controlLock();
+        song->startModes = currentModes(song->synth);
+    }
     song->id = ++lastSongId_;
     song->notes = notes_;
     releaseRequested_.store(false, std::memory_order_relaxed);
@@ -306,6 +312,7 @@ void SongPlayer::endSong()
     currentSongId_.store(0, std::memory_order_release);
     positionUs_.store(0, std::memory_order_relaxed);
     fluid_synth_t* synth = engine_.raw();
+    const auto control = engine_.controlLock();
     if (old->modesChanged)
         restoreModes(synth, old->startModes);
     // Its notes may still ring; cut them at once and leave the channels as a
