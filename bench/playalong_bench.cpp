@@ -44,6 +44,15 @@ struct Press {
 Press pressOnce(TForm1& form, SpeedButton* key, plat::SynthEngine& engine)
 {
     std::vector<float> left(kBlock), right(kBlock);
+    // Quiet first: what the accompaniment holds while the lesson waits
+    // ends after a few seconds, and would be heard as the key's sound.
+    const int quietBlocks = static_cast<int>(engine.sampleRate() / 5) / kBlock;
+    for (int quiet = 0, block = 0; quiet < quietBlocks && block < 10 * quietBlocks * 5; ++block) {
+        engine.render(left.data(), right.data(), kBlock);
+        const bool silent = std::ranges::all_of(left, [](float v) { return std::fabs(v) < kAudible; })
+                            && std::ranges::all_of(right, [](float v) { return std::fabs(v) < kAudible; });
+        quiet = silent ? quiet + 1 : 0;
+    }
     Press p;
     const auto start = std::chrono::steady_clock::now();
     form.SpeedButton8MouseDown(key, Qt::LeftButton);
