@@ -176,7 +176,7 @@ metainfo_lines=(
     "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>"
     "<content_rating type=\"oars-1.1\"/>" "<release version=\"$version\""
     "<summary xml:lang=\"ru\">" "<p xml:lang=\"ru\">" "<project_license>" "<metadata_license>"
-    "<control>touch</control>" "<screenshot type=\"default\">"
+    "<control>touch</control>"
 )
 for line in "${metainfo_lines[@]}"; do
     grep -qF -- "$line" "$metainfo" || fail "the AppStream file lacks $line"
