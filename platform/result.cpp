@@ -45,9 +45,9 @@ std::string errorText(ErrorKind kind)
     case ErrorKind::UnknownCommand:
         return "The media command is not understood: only \"play NAME\" and \"stop NAME\" are.";
     case ErrorKind::BadName:
-        return "The media command needs the plain name of a file in the working directory.";
+        return "The media command needs the plain name of a file in the data folder.";
     case ErrorKind::NoFile:
-        return "The song file was not found in the working directory.";
+        return "The song file was not found in the data folder.";
     case ErrorKind::CannotRead:
         return "The song file cannot be read (not a regular file, or no permission).";
     case ErrorKind::TooLarge:

@@ -21,7 +21,7 @@ enum class ErrorKind {
     NoAudio,          // no audio server or sound card could be opened
     SynthFailed,      // the synthesizer itself could not be created
     UnknownCommand,   // a media command other than play and stop
-    BadName,          // not a plain file name in the working directory
+    BadName,          // not a plain file name in the data folder
     NoFile,           // no file by that name
     CannotRead,       // not a regular file, no permission, or a read error
     TooLarge,         // larger than any file of its kind should be

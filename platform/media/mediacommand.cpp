@@ -129,20 +129,22 @@ Status MediaSystem::play(const std::string& name, const SongOptions& options)
 {
     // Everything about the file is settled before anything changes, so a bad
     // request leaves a playing song alone.
-    Result<std::vector<std::uint8_t>> file = readSongFile(songPath(name));
+    // The log names the file by the path it was looked for at.
+    const std::string path = songPath(name);
+    Result<std::vector<std::uint8_t>> file = readSongFile(path);
     if (!file) {
-        logRefusedSong(name, file.error());
+        logRefusedSong(path, file.error());
         return file.error();
     }
     Result<SongPlan> plan = scanSong(file.value());
     if (!plan) {
-        logRefusedSong(name, plan.error());
+        logRefusedSong(path, plan.error());
         return plan.error();
     }
     // The player is bound to the engine itself, so a song asked for while
     // the SoundFont still loads waits for it rather than be held as notes.
     if (Status opened = synth_.openAndWait(); !opened) {
-        logRefusedSong(name, opened.error());
+        logRefusedSong(path, opened.error());
         return opened;
     }
     auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name, options});
