@@ -30,7 +30,11 @@ struct WindowRig {
 
     TForm1::Services services(bool lightKeys = true)
     {
-        return TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs, lightKeys};
+        return TForm1::Services{.dialogs = &dialogs,
+                                .screenSize = QSize(1024, 768),
+                                .keyboard = &keyboard,
+                                .songs = &songs,
+                                .lightKeys = lightKeys};
     }
 
     plat::BuiltinSynth synth;

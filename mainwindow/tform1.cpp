@@ -734,9 +734,8 @@ void TForm1::SetProgram(int program)
 
 void TForm1::OpenLiveOutput()
 {
-    const plat::MMResult result = services_.keyboard->open();
-    if (result != plat::MM_OK)
-        showMessage(MidiErrorMessage(result));
+    if (const plat::Status opened = services_.keyboard->open(); !opened)
+        showMessage(MidiErrorMessage(opened.code()));
 }
 
 void TForm1::ReleaseLiveOutput()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mmresult.h"
+#include "platform/result.h"
 
 #include <cstdint>
 
@@ -12,9 +12,9 @@ public:
     virtual ~KeyboardOutput() = default;
 
     // Takes the output for the keyboard, its channel as a fresh synthesizer
-    // has it (a song may have borrowed it); MM_OK, or the code whose text
-    // (MidiErrorText) tells the user what is missing.
-    virtual plat::MMResult open() = 0;
+    // has it (a song may have borrowed it); the failure's kind tells the user
+    // what is missing (MidiErrorMessage of its code).
+    virtual plat::Status open() = 0;
     // Gives the output up, for a song; notes still held are ended.
     virtual void release() = 0;
 

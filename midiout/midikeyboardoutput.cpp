@@ -40,12 +40,16 @@ constexpr std::uint8_t kBendCentreMsb = 0x40;
 
 }  // namespace
 
-plat::MMResult MidiKeyboardOutput::open()
+plat::Status MidiKeyboardOutput::open()
 {
     const plat::MMResult result = OpenMidiOut(system_, &MidiOut, plat::kMidiMapper, plat::kCallbackNull, 0, 0);
-    if (result == plat::MM_OK)
-        resetChannel();
-    return result;
+    if (result != plat::MM_OK) {
+        // Every code of the MIDI output names one of the platform's kinds.
+        return plat::fail(plat::errorKindOf(result).value_or(plat::ErrorKind::SynthFailed),
+                          "the keyboard's MIDI output cannot be opened: " + MidiErrorText(result));
+    }
+    resetChannel();
+    return {};
 }
 
 void MidiKeyboardOutput::resetChannel()

@@ -16,7 +16,7 @@ public:
     MidiKeyboardOutput(const MidiKeyboardOutput&) = delete;
     MidiKeyboardOutput& operator=(const MidiKeyboardOutput&) = delete;
 
-    plat::MMResult open() override;
+    plat::Status open() override;
     void release() override;
     void noteOn(std::uint8_t note, std::uint8_t velocity) override;
     void noteOff(std::uint8_t note, std::uint8_t velocity) override;

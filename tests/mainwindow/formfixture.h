@@ -50,9 +50,16 @@ struct FormFixture {
     TForm1& create()
     {
         form = std::make_unique<TForm1>(
-            TForm1::Services{&dialogs, screenSize, nullptr, &keyboard, &songs, lightKeys, songMode, &lessons,
-                             realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
-                             screenSaver, dataFolder});
+            TForm1::Services{.dialogs = &dialogs,
+                             .screenSize = screenSize,
+                             .keyboard = &keyboard,
+                             .songs = &songs,
+                             .lightKeys = lightKeys,
+                             .songMode = songMode,
+                             .lessons = &lessons,
+                             .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
+                             .screenSaver = screenSaver,
+                             .dataFolder = dataFolder});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }

@@ -423,7 +423,11 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        auto form = std::make_unique<TForm1>(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
+        auto form = std::make_unique<TForm1>(TForm1::Services{.dialogs = &f.dialogs,
+                                                               .screenSize = QSize(1024, 768),
+                                                               .desktop = &desktop,
+                                                               .keyboard = &f.keyboard,
+                                                               .songs = &f.songs});
         QCOMPARE(desktop.hidden.size(), std::size_t(1));
         QCOMPARE(desktop.hidden[0], (std::vector<plat::BarWindow>{101, 202}));
         QCOMPARE(form->TrayWindow, (std::vector<plat::BarWindow>{101, 202}));
@@ -459,7 +463,11 @@ private slots:
         QFETCH(QList<QPoint>, moves);
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
+        TForm1 form(TForm1::Services{.dialogs = &f.dialogs,
+                                     .screenSize = QSize(1024, 768),
+                                     .desktop = &desktop,
+                                     .keyboard = &f.keyboard,
+                                     .songs = &f.songs});
         form.Timer1->stop();
         form.resize(1024, 768);
         desktop.readings = {{first.x(), first.y()}, {second.x(), second.y()}};
@@ -474,7 +482,11 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{&f.dialogs, QSize(1024, 768), &desktop, &f.keyboard, &f.songs});
+        TForm1 form(TForm1::Services{.dialogs = &f.dialogs,
+                                     .screenSize = QSize(1024, 768),
+                                     .desktop = &desktop,
+                                     .keyboard = &f.keyboard,
+                                     .songs = &f.songs});
         form.resize(1024, 768);
         desktop.pos = {1200, 100};
         QVERIFY(form.Timer1->isActive());

@@ -82,7 +82,7 @@ private slots:
         RecordingPort port;
         plat::MidiOutSystem system(port);
         MidiKeyboardOutput keyboard(system);
-        QCOMPARE(keyboard.open(), plat::MM_OK);
+        QVERIFY(keyboard.open().ok());
         keyboard.setProgram(24);
         QCOMPARE(port.sent.back(), 0x000018CFu);
         port.sent.pop_back();
@@ -90,7 +90,7 @@ private slots:
 
         keyboard.release();
         port.sent.clear();
-        QCOMPARE(keyboard.open(), plat::MM_OK);
+        QVERIFY(keyboard.open().ok());
         keyboard.noteOn(53, 90);
         std::vector<std::uint32_t> expected = keyboardChannelReset();
         expected.push_back(0x005A359Fu);
@@ -99,7 +99,10 @@ private slots:
         keyboard.release();
         port.sent.clear();
         port.openResult = plat::MM_NO_AUDIO;
-        QCOMPARE(keyboard.open(), plat::MM_NO_AUDIO);
+        const plat::Status failed = keyboard.open();
+        QVERIFY(!failed);
+        QCOMPARE(failed.error().kind, plat::ErrorKind::NoAudio);
+        QCOMPARE(failed.code(), plat::MM_NO_AUDIO);
         QVERIFY(port.sent.empty());
     }
 

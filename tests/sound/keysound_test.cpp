@@ -47,7 +47,7 @@ struct Rig {
     MidiKeyboardOutput keyboard{system};
     RecordingSongs songs;
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs}};
+    TForm1 form{TForm1::Services{.dialogs = &dialogs, .screenSize = QSize(1024, 768), .keyboard = &keyboard, .songs = &songs}};
 };
 
 }  // namespace

@@ -80,7 +80,7 @@ struct Rig {
     MidiKeyboardOutput keyboard{midi};
     MediaSongs songs{media};
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{&dialogs, QSize(1024, 768), nullptr, &keyboard, &songs}};
+    TForm1 form{TForm1::Services{.dialogs = &dialogs, .screenSize = QSize(1024, 768), .keyboard = &keyboard, .songs = &songs}};
 
     SpeedButton* button(int n) { return form.control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(n)); }
     std::vector<float> render(double seconds)
