@@ -284,7 +284,10 @@ int main(int argc, char** argv)
             const std::optional<plat::Status> check = synth.soundCheck();
             return check ? std::optional(check->code()) : std::nullopt;
         },
-        [&form](const QString& text) { form.showMessage(text); });
+        [&form](const QString& text) {
+            qCWarning(lcSound).noquote() << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            form.showMessage(text);
+        });
     soundNotice.withdrawWhen([&synth] { return synth.soundReaches(); }, [&dialogs] { dialogs.closeMessage(); });
 
     CloseOnSignals closeOnSignals;

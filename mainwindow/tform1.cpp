@@ -10,6 +10,7 @@
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/textfiles/helploader.h"
 #include "mainwindow/textfiles/instrtable.h"
+#include "logging/log.h"
 #include "midiout/midiout.h"
 #include "platform/datafile.h"
 
@@ -455,14 +456,25 @@ void TForm1::ReadInstrumentTable()
 {
     const QString path = dataFile(kInstrumentFile);
     const std::optional<textfiles::InstrumentTable> read = textfiles::readInstrumentFile(path);
-    if (!read)
+    if (!read) {
+        qCWarning(lcFiles).noquote() << QCoreApplication::translate("Log", "the instruments file %1 cannot be opened; "
+                                                                          "the instrument buttons keep their defaults")
+                                            .arg(QFileInfo(path).absoluteFilePath());
         throw HandlerError(
             QCoreApplication::translate("FileError", "Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+    }
     const textfiles::InstrumentTable& table = *read;
     for (int i = 0; i < table.valid; ++i)
         controls_.instrumentButtons.at(static_cast<std::size_t>(i))->setTag(table.programs.at(static_cast<std::size_t>(i)));
-    if (table.badLine)
+    if (table.badLine) {
+        // The line's number, not the line: it is the user's text.
+        qCWarning(lcFiles).noquote()
+            << QCoreApplication::translate("Log", "the instruments file %1 is refused from line %2 on: not a whole "
+                                                  "number; buttons %2 to 12 keep their defaults")
+                   .arg(QFileInfo(path).absoluteFilePath())
+                   .arg(table.valid + 1);
         throw HandlerError(textfiles::invalidIntegerMessage(*table.badLine));
+    }
 }
 
 void TForm1::SpeedButton44Click(SpeedButton* sender)
@@ -500,6 +512,9 @@ QString TForm1::dataFile(const char* name) const
 
 void TForm1::appendHelpNotFound()
 {
+    qCWarning(lcFiles).noquote()
+        << QCoreApplication::translate("Log", "the help text %1 is missing or cannot be read")
+               .arg(QDir::current().absoluteFilePath(kHelpFile));
     controls_.helpText->appendPlainText(QString::fromUtf8(kHelpNotFound));
 }
 
@@ -510,6 +525,10 @@ void TForm1::HideTaskbar()
     if (!services_.desktop)
         return;
     TrayWindow = services_.desktop->findBars();
+    if (TrayWindow.empty()) {
+        qCInfo(lcDesktop).noquote() << QCoreApplication::translate(
+            "Log", "no desktop bars (panels, docks) were found to hide; any drawn later stay visible");
+    }
     services_.desktop->hideBars(TrayWindow);
 }
 
@@ -593,8 +612,13 @@ void TForm1::LoadBackground()
     const qreal ratio = devicePixelRatioF();
     const QString path = dataFile(kBackgroundFile);
     BackgroundPicture picture = readBackgroundPicture(path, ratio);
-    if (picture.state == BackgroundPicture::State::Failed)
+    if (picture.state == BackgroundPicture::State::Failed) {
+        qCWarning(lcFiles).noquote()
+            << QCoreApplication::translate("Log", "the background picture is refused, the window is drawn without "
+                                                  "it: %1")
+                   .arg(picture.error);
         throw HandlerError(picture.error);
+    }
     if (picture.state == BackgroundPicture::State::Absent)
         return;
     background_ = std::move(picture.image);

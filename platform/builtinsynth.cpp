@@ -329,9 +329,11 @@ void BuiltinSynth::supervise()
                 lastBusy = now;
             } else {
                 cardTryAt = now + cardBackoff.next();
+                // At start the program tells the user, and the log, that
+                // there is no sound; this is the detail.
                 if (!cardFailureTold) {
                     cardFailureTold = true;
-                    log::warning(log::Area::Sound,
+                    log::debug(log::Area::Sound,
                                  serverExpected_
                                      ? PLAT_LOG_TEXT("Log", "no sound server answers and the sound card cannot be "
                                                             "opened: no sound until one of them can be used")

@@ -301,6 +301,26 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the sound is rendered at normal priority, so a busy machine may make it click (%1)</source>
         <translation>the sound is rendered at normal priority, so a busy machine may make it click (%1)</translation>
     </message>
+    <message>
+        <source>the instruments file %1 cannot be opened; the instrument buttons keep their defaults</source>
+        <translation>the instruments file %1 cannot be opened; the instrument buttons keep their defaults</translation>
+    </message>
+    <message>
+        <source>the instruments file %1 is refused from line %2 on: not a whole number; buttons %2 to 12 keep their defaults</source>
+        <translation>the instruments file %1 is refused from line %2 on: not a whole number; buttons %2 to 12 keep their defaults</translation>
+    </message>
+    <message>
+        <source>the help text %1 is missing or cannot be read</source>
+        <translation>the help text %1 is missing or cannot be read</translation>
+    </message>
+    <message>
+        <source>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</source>
+        <translation>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</translation>
+    </message>
+    <message>
+        <source>the background picture is refused, the window is drawn without it: %1</source>
+        <translation>the background picture is refused, the window is drawn without it: %1</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -301,6 +301,26 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the sound is rendered at normal priority, so a busy machine may make it click (%1)</source>
         <translation>звук готовится с обычным приоритетом, и на загруженной машине он может щёлкать (%1)</translation>
     </message>
+    <message>
+        <source>the instruments file %1 cannot be opened; the instrument buttons keep their defaults</source>
+        <translation>файл инструментов %1 не удаётся открыть; у кнопок инструментов остаются инструменты по умолчанию</translation>
+    </message>
+    <message>
+        <source>the instruments file %1 is refused from line %2 on: not a whole number; buttons %2 to 12 keep their defaults</source>
+        <translation>файл инструментов %1 не принят начиная со строки %2: это не целое число; у кнопок с %2 по 12 остаются инструменты по умолчанию</translation>
+    </message>
+    <message>
+        <source>the help text %1 is missing or cannot be read</source>
+        <translation>текста помощи %1 нет, или его не удаётся прочитать</translation>
+    </message>
+    <message>
+        <source>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</source>
+        <translation>панелей рабочего стола (панелей, доков), которые нужно скрыть, не найдено; появившиеся позже останутся видны</translation>
+    </message>
+    <message>
+        <source>the background picture is refused, the window is drawn without it: %1</source>
+        <translation>фоновая картинка не принята, окно рисуется без неё: %1</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

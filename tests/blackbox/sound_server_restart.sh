@@ -5,9 +5,13 @@
 # nobody has to click anything and no message box appears; a song that was
 # playing goes on; nothing played while the server was away is heard late
 # (no burst of stale sound) and nothing clicks; key 13 then sounds in tune.
+# The log has a line for each loss of the server and each return.
 # usage: sound_server_restart.sh PROGRAM WAVPROBE DEMO_DIR
 source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3
+# The log's words are checked in English.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES
 
 # Screen points (1024x768): the main panel's top-left is at 162,212.
 key_x=418 key_y=522 key_hz=174.61   # key 13, note 53, piano
@@ -83,6 +87,12 @@ for round in TERM KILL; do
     # the benchmark.
     bb_log "$round: key 13 held: $BB_GAPS drop-outs, ${BB_GAP_SECONDS}s in all"
 done
+
+lost=$(grep -c 'zvonkushka\.sound warning: the sound server is lost; waiting for it to come back$' "$BB_PROGRAM_LOG")
+back=$(grep -c 'zvonkushka\.sound: the sound server is back (.*); the sound plays there again$' "$BB_PROGRAM_LOG")
+bb_log "log: $lost line(s) of the server lost, $back of it back"
+check "the log has $lost line(s) of the server lost and $back of it back, want 2 of each: $(grep -v ' zvonkushka: ' "$BB_PROGRAM_LOG" | head -c 800)" \
+    "$lost == 2 && $back == 2"
 
 ((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
 bb_log "PASS"

@@ -80,6 +80,7 @@ expected=$(
 -rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/$id.png
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/$id.svg
 -rw-r--r-- ./usr/share/man/man1/zvonkushka.1.gz
+-rw-r--r-- ./usr/share/man/ru/man1/zvonkushka.1.gz
 -rw-r--r-- ./usr/share/metainfo/$id.metainfo.xml
 -rw-r--r-- ./usr/share/wayland-sessions/zvonkushka-cage.desktop
 -rw-r--r-- ./usr/share/xsessions/zvonkushka-kiosk.desktop
@@ -148,9 +149,12 @@ entry_lines=(
 for line in "${entry_lines[@]}"; do
     grep -qxF -- "$line" "$desktop" || fail "the menu entry lacks the line $line"
 done
-if ! grep -q '^Comment=.' "$desktop" || ! grep -q '^Comment\[ru\]=.' "$desktop"; then
-    fail "the menu entry lacks a Comment in English and Russian"
-fi
+# Each text of the menu entry in English and in Russian.
+for key in Name GenericName Comment Keywords; do
+    if ! grep -q "^$key=." "$desktop" || ! grep -q "^$key\[ru\]=." "$desktop"; then
+        fail "the menu entry lacks a $key in English and Russian"
+    fi
+done
 grep -qE '^Exec=zvonkushka --data /' "$share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop" ||
     fail "the autostart example does not start the piano with --data"
 
@@ -177,10 +181,15 @@ metainfo_lines=(
     "<content_rating type=\"oars-1.1\"/>" "<release version=\"$version\""
     "<summary xml:lang=\"ru\">" "<p xml:lang=\"ru\">" "<project_license>" "<metadata_license>"
     "<control>touch</control>"
+    "<lang>ru</lang>" "<lang>en</lang>"
 )
 for line in "${metainfo_lines[@]}"; do
     grep -qF -- "$line" "$metainfo" || fail "the AppStream file lacks $line"
 done
+# Every paragraph of the description in both languages.
+paragraphs_en=$(grep -c '<p>' "$metainfo") paragraphs_ru=$(grep -c '<p xml:lang="ru">' "$metainfo")
+((paragraphs_en > 0 && paragraphs_en == paragraphs_ru)) ||
+    fail "the AppStream description has $paragraphs_en paragraph(s) in English and $paragraphs_ru in Russian"
 
 # Each icon is a picture of its own size (drawn at it, which the art tests check).
 for size in 16 32 48 64 128 256; do
@@ -197,11 +206,28 @@ man=$share/man/man1/zvonkushka.1.gz
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man reports: $warnings"
 page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man" 2>/dev/null)
-for word in --data --help --version --allow-screen-lock instr.ini help.tx fon.bmp 'EXIT STATUS' "zvonkushka $version" \
-    'KIOSK SESSION' Ctrl+Alt+Shift+Q /run/zvonkushka-kiosk-exit /etc/zvonkushka/kiosk.conf; do
+for word in --data --help --version --allow-screen-lock --verbose instr.ini help.tx fon.bmp 'EXIT STATUS' LOG \
+    "zvonkushka $version" 'KIOSK SESSION' Ctrl+Alt+Shift+Q /run/zvonkushka-kiosk-exit /etc/zvonkushka/kiosk.conf; do
     grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 ok "manual page"
+# The same page in Russian, where man looks for it under a Russian locale.
+man_ru=$share/man/ru/man1/zvonkushka.1.gz
+[[ $(od -An -tx1 -j4 -N4 "$man_ru" | tr -d ' ') == 00000000 ]] || fail "the Russian manual page carries a time stamp"
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_ru" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "man reports on the Russian page: $warnings"
+page_ru=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_ru" 2>/dev/null)
+for word in --data --zoom --plain-keys --songs --verbose --help --version instr.ini help.tx fon.bmp \
+    'КОДЫ ЗАВЕРШЕНИЯ' 'ПАРАМЕТРЫ' 'ЖУРНАЛ' "zvonkushka $version"; do
+    grep -qF -- "$word" <<<"$page_ru" || fail "the Russian manual page does not mention $word"
+done
+# Every option and section of the English page is in the Russian one.
+options() { grep -oE '^ {7}-(-[a-z-]+|h)' | sort -u; }
+[[ $(options <<<"$page") == "$(options <<<"$page_ru")" ]] ||
+    fail "the two manual pages describe different options: $(diff <(options <<<"$page") <(options <<<"$page_ru") | tr '\n' ' ')"
+(($(grep -c '^[^ ]' <<<"$page") == $(grep -c '^[^ ]' <<<"$page_ru"))) ||
+    fail "the two manual pages have a different number of sections"
+ok "Russian manual page"
 [[ $(file -b "$root/usr/bin/zvonkushka") == *", stripped"* ]] || fail "the program is not stripped"
 
 # ---- the installed program ----
