@@ -1,8 +1,10 @@
 #include "songs/medialessonsound.h"
 
+#include "platform/log.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
 #include "platform/media/songplayer.h"
+#include "platform/media/songscan.h"
 #include "songs/lesson.h"
 
 std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
@@ -12,8 +14,16 @@ std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
     if (!file)
         return std::nullopt;
     auto tune = songs::readTune(file.value());
-    if (!tune)
+    if (!tune) {
+        // A song the player cannot read is reported as it is refused.
+        if (plat::scanSong(file.value())) {
+            plat::log::warning(plat::log::Area::Songs,
+                               PLAT_LOG_TEXT("Log", "the song %1 has no tune to play along with (no track named "
+                                                    "melody and no notes off the drums): it plays to listen"),
+                               {song});
+        }
         return std::nullopt;
+    }
     // Held at its very start until the lesson says how far it may go; the
     // tune is the child's.
     plat::SongOptions options;

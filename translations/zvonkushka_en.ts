@@ -321,6 +321,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the background picture is refused, the window is drawn without it: %1</source>
         <translation>the background picture is refused, the window is drawn without it: %1</translation>
     </message>
+    <message>
+        <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
+        <translation>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

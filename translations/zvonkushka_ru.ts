@@ -321,6 +321,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the background picture is refused, the window is drawn without it: %1</source>
         <translation>фоновая картинка не принята, окно рисуется без неё: %1</translation>
     </message>
+    <message>
+        <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
+        <translation>в песне %1 нет мелодии, под которую играть (ни дорожки с названием melody или мелодия, ни нот вне ударных): она просто звучит</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -9,6 +9,7 @@
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/builtinsynth.h"
+#include "platform/log.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midiapi.h"
 #include "songs/medialessonsound.h"
@@ -114,6 +115,23 @@ struct Rig {
     }
 };
 
+// Keeps the log's lines as their English text with the values put in.
+class RecordingLog final : public plat::log::Sink {
+public:
+    RecordingLog() { plat::log::setSink(this); }
+    ~RecordingLog() override { plat::log::setSink(nullptr); }
+    RecordingLog(const RecordingLog&) = delete;
+    RecordingLog& operator=(const RecordingLog&) = delete;
+    void write(const plat::log::Line& line) override
+    {
+        QString text = QString::fromUtf8(line.text);
+        for (std::string_view v : line.values)
+            text = text.arg(QString::fromUtf8(v.data(), qsizetype(v.size())));
+        lines << text;
+    }
+    QStringList lines;
+};
+
 double similarity(const std::vector<float>& a, const std::vector<float>& b)
 {
     double bin = 0;
@@ -140,6 +158,10 @@ private slots:
         // only after it.
         QVERIFY(smf::write(dir_.filePath("1.mid").toStdString(), lessonSong(0.25)));
         QVERIFY(smf::write(dir_.filePath("2.mid").toStdString(), lessonSong(0.75)));
+        // Song 3 is drums alone: nothing to play along with.
+        smf::Track drums;
+        drums.noteOn(0, 9, 36).noteOff(smf::seconds(0.5), 9, 36).noteOn(0, 9, 38).noteOff(smf::seconds(0.5), 9, 38).end();
+        QVERIFY(smf::write(dir_.filePath("3.mid").toStdString(), smf::file({drums})));
     }
 
     // The right key in follow, any key in magic: the tune's note, at its
@@ -179,6 +201,21 @@ private slots:
         // The stop button gives the keys their piano back.
         rig.form.controls().stopButton->click();
         QVERIFY(similarity(rig.hold(60), piano) > 0.95);
+    }
+
+    // A song without a tune still plays, to listen to, and the log says why.
+    void songWithoutATunePlaysToListen()
+    {
+        RecordingLog log;
+        Rig rig(SongMode::Follow);
+        QVERIFY(rig.synth.engine());
+        rig.form.controls().songButtons[2]->click();
+        QVERIFY(!rig.form.currentLesson());
+        QVERIFY(rig.media.songPlaying());
+        QVERIFY(audio::rms(rig.render(0.4)) > 0.002);
+        QVERIFY2(log.lines.contains(QStringLiteral("the song 3.mid has no tune to play along with (no track named "
+                                                   "melody and no notes off the drums): it plays to listen")),
+                 qPrintable(log.lines.join(" | ")));
     }
 
     void accompanimentWaitsForTheKey()
