@@ -1,11 +1,13 @@
 #include "mainwindow/keylights.h"
 
 #include "mainwindow/formlayout.h"
+#include "platform/shortmessage.h"
 
 int KeyLights::apply(const SongNote& note)
 {
     const int tag = note.key - formlayout::kKeyNoteOffset;
-    if (note.channel == kDrumChannel || note.channel < 0 || note.channel > 15 || tag < 1 || tag > kKeys)
+    // General MIDI percussion has no pitch to show.
+    if (note.channel == plat::kDrumChannel || note.channel < 0 || note.channel > 15 || tag < 1 || tag > kKeys)
         return 0;
     std::bitset<16>& channels = sounding_[static_cast<std::size_t>(tag - 1)];
     const bool wasLit = channels.any();

@@ -11,7 +11,6 @@
 // keyboard does not have are ignored.
 class KeyLights {
 public:
-    static constexpr int kDrumChannel = 9;  // General MIDI percussion: no pitch to show
 
     // Takes one note; returns the Tag (1-36) of the key whose light changed,
     // or 0 when none did.

@@ -11,6 +11,20 @@ struct Controller {
     std::uint8_t value;
 };
 
+using Cc = ShortMessage;  // for the controller numbers
+constexpr std::uint8_t fine(std::uint8_t coarse)
+{
+    return static_cast<std::uint8_t>(coarse + ShortMessage::kFine);
+}
+constexpr std::uint8_t soundController(int n)  // 1 to 10
+{
+    return static_cast<std::uint8_t>(ShortMessage::kSoundController1 + n - 1);
+}
+constexpr std::uint8_t effectSend(int n)  // 1 reverb, 2 tremolo, 3 chorus, 4 detune, 5 phaser
+{
+    return static_cast<std::uint8_t>(ShortMessage::kReverbSend + n - 1);
+}
+
 // The keyboard's channel as a fresh General MIDI synthesizer has it. Songs
 // may use this channel too and end with it bent, detuned, muted, turned to
 // one side or with the pedal down. Reset All Controllers puts the wheels,
@@ -19,20 +33,25 @@ struct Controller {
 // sends and the registered parameters alone: those are set one by one, each
 // coarse value followed by its fine one.
 constexpr auto kFreshChannel = std::to_array<Controller>({
-    {121, 0},                                               // reset all controllers
-    {0, 0}, {32, 0},                                        // bank select: the melodic bank
-    {7, 100}, {39, 0},                                      // volume
-    {8, 64}, {40, 0},                                       // balance: centre
-    {10, 64}, {42, 0},                                      // pan: centre
-    {11, 127}, {43, 127},                                   // expression: full
-    {70, 64}, {71, 64}, {72, 64}, {73, 64}, {74, 64},       // sound controllers 1-10:
-    {75, 64}, {76, 64}, {77, 64}, {78, 64}, {79, 64},       //   centre, no change to the sound
-    {91, 40}, {92, 0}, {93, 0}, {94, 0}, {95, 0},           // reverb, tremolo, chorus, detune, phaser
-    {101, 0}, {100, 0}, {6, 2}, {38, 0},                    // RPN 0, bend range: 2 semitones
-    {101, 0}, {100, 1}, {6, 64}, {38, 0},                   // RPN 1, fine tuning: centre
-    {101, 0}, {100, 2}, {6, 64}, {38, 0},                   // RPN 2, coarse tuning: centre
-    {101, 0}, {100, 5}, {6, 0}, {38, 64},                   // RPN 5, modulation depth: 50 cents
-    {101, 127}, {100, 127},                                 // no parameter selected: a stray data entry changes nothing
+    {Cc::kResetAllControllers, 0},
+    {Cc::kBankSelect, 0}, {Cc::kBankSelectFine, 0},               // the melodic bank
+    {Cc::kVolume, 100}, {fine(Cc::kVolume), 0},
+    {Cc::kBalance, 64}, {fine(Cc::kBalance), 0},                  // centre
+    {Cc::kPan, 64}, {fine(Cc::kPan), 0},                          // centre
+    {Cc::kExpression, 127}, {fine(Cc::kExpression), 127},         // full
+    {soundController(1), 64}, {soundController(2), 64}, {soundController(3), 64},  // sound controllers:
+    {soundController(4), 64}, {soundController(5), 64}, {soundController(6), 64},  //   centre, no change
+    {soundController(7), 64}, {soundController(8), 64}, {soundController(9), 64},  //   to the sound
+    {soundController(10), 64},
+    {effectSend(1), 40}, {effectSend(2), 0}, {effectSend(3), 0}, {effectSend(4), 0}, {effectSend(5), 0},
+    // Registered parameters 0, 1, 2 and 5: bend range 2 semitones, fine and
+    // coarse tuning centred, modulation depth 50 cents.
+    {Cc::kRegisteredParameter, 0}, {Cc::kRegisteredParameterFine, 0}, {Cc::kDataEntry, 2}, {fine(Cc::kDataEntry), 0},
+    {Cc::kRegisteredParameter, 0}, {Cc::kRegisteredParameterFine, 1}, {Cc::kDataEntry, 64}, {fine(Cc::kDataEntry), 0},
+    {Cc::kRegisteredParameter, 0}, {Cc::kRegisteredParameterFine, 2}, {Cc::kDataEntry, 64}, {fine(Cc::kDataEntry), 0},
+    {Cc::kRegisteredParameter, 0}, {Cc::kRegisteredParameterFine, 5}, {Cc::kDataEntry, 0}, {fine(Cc::kDataEntry), 64},
+    // No parameter selected: a stray data entry changes nothing.
+    {Cc::kRegisteredParameter, 127}, {Cc::kRegisteredParameterFine, 127},
 });
 
 constexpr std::uint8_t kBendCentreLsb = 0x00;

@@ -9,7 +9,7 @@ namespace plat {
 namespace {
 
 // FluidSynth's ALSA driver, rendering through our callback so that the
-// engine's render lock is honoured like with the PulseAudio stream.
+// songs advance and one render runs at a time, as with the PulseAudio stream.
 class AlsaOutput final : public AudioOutput {
 public:
     ~AlsaOutput() override

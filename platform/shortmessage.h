@@ -23,6 +23,32 @@ struct ShortMessage {
         kPitchBend = 0xE0,
     };
 
+    // Controller numbers, the first data byte of a control change.
+    enum Controller : std::uint8_t {
+        kBankSelect = 0,
+        kDataEntry = 6,
+        kVolume = 7,
+        kBalance = 8,
+        kPan = 10,
+        kExpression = 11,
+        kFine = 32,  // added to 0-31: the fine value of that controller
+        kBankSelectFine = kBankSelect + kFine,
+        kSustain = 64,
+        kSostenuto = 66,
+        kSoundController1 = 70,   // to kSoundController10 = 79
+        kReverbSend = 91,         // 92-95: tremolo, chorus, detune, phaser
+        kRegisteredParameterFine = 100,
+        kRegisteredParameter = 101,
+        kAllSoundOff = 120,
+        kResetAllControllers = 121,
+        kAllNotesOff = 123,
+        kOmniOff = 124,  // 124-127: omni off, omni on, mono on, poly on
+        kPolyOn = 127,
+    };
+    // Status bytes of the system messages a song file holds.
+    static constexpr std::uint8_t kSystemExclusive = 0xF0;
+    static constexpr std::uint8_t kStatusBit = 0x80;
+
     std::uint8_t status = 0;
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;

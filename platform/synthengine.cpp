@@ -17,8 +17,8 @@ void SynthEngine::SynthDeleter::operator()(fluid_synth_t* s) const { delete_flui
 namespace {
 
 constexpr int kDrumBank = 128;
-constexpr int kCcBankMsb = 0;
-constexpr int kCcBankLsb = 32;
+constexpr int kCcBankMsb = ShortMessage::kBankSelect;
+constexpr int kCcBankLsb = ShortMessage::kBankSelectFine;
 
 // FluidSynth prints its warnings on stderr by default; keep only real errors.
 void quietLog(int level, const char* message, void*)
@@ -61,9 +61,6 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     // A child may hold many keys while a song's accompaniment still rings.
     fluid_settings_setint(s, "synth.polyphony", 128);
     fluid_settings_setnum(s, "synth.gain", 0.5);
-    // A song's file player would reset every channel, the keyboard's too,
-    // when the song ends; the song player puts its own channels right instead.
-    fluid_settings_setint(s, "player.reset-synth", 0);
 
     engine->synth_.reset(new_fluid_synth(s));
     if (!engine->synth_)

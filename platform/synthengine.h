@@ -130,7 +130,7 @@ private:
     void advanceSource(int frames);
 
     // FluidSynth computes voices 64 frames at a time; a song's events are
-    // sent on those boundaries, as its own file player does.
+    // sent on those boundaries, as its own file player sends them.
     static constexpr int kSourceBlock = 64;
 
     // With samples loaded only for selected instruments, FluidSynth keeps

@@ -89,7 +89,7 @@ std::optional<int> busiestChannel(const std::vector<FileNote>& notes, Accept inP
 {
     std::array<ChannelCount, 16> counts{};
     for (const FileNote& n : notes) {
-        if (n.channel < 0 || n.channel > 15 || n.channel == kDrumChannel || !inPart(n))
+        if (n.channel < 0 || n.channel > 15 || n.channel == plat::kDrumChannel || !inPart(n))
             continue;
         ChannelCount& c = counts[static_cast<std::size_t>(n.channel)];
         ++c.all;

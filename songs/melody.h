@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shortmessage.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +18,6 @@ inline constexpr int kLowestKey = 41;   // F2
 inline constexpr int kHighestKey = 76;  // E5
 // Notes starting this close together are pressed together.
 inline constexpr std::int64_t kChordWindowUs = 30'000;
-inline constexpr int kDrumChannel = 9;
 
 // A note of the file, timed from the song's start.
 struct FileNote {

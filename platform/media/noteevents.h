@@ -19,8 +19,8 @@ struct NoteEvent {
 // Hands note events from the audio thread, where the song player runs, to
 // the window's thread. Pushing never blocks, locks or allocates: when the
 // reader has fallen that far behind, the event is dropped and the loss is
-// marked instead. One thread pushes at a time (the one holding the engine's
-// render lock) and one thread takes.
+// marked instead. One thread pushes at a time (the render) and one thread
+// takes.
 class NoteEventQueue {
 public:
     static constexpr std::size_t kCapacity = 1024;

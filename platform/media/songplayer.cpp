@@ -14,14 +14,15 @@
 namespace plat {
 namespace {
 
-constexpr int kCcBankMsb = 0;
-constexpr int kCcSustain = 64;
-constexpr int kCcSostenuto = 66;
-constexpr int kCcAllSoundOff = 120;
-constexpr int kCcResetControllers = 121;
-constexpr int kCcAllNotesOff = 123;
-constexpr int kCcFirstModeMessage = 124;  // omni off, omni on, mono on, poly on
-constexpr int kCcLastModeMessage = 127;
+constexpr int kCcBankMsb = ShortMessage::kBankSelect;
+constexpr int kCcBankLsb = ShortMessage::kBankSelectFine;
+constexpr int kCcSustain = ShortMessage::kSustain;
+constexpr int kCcSostenuto = ShortMessage::kSostenuto;
+constexpr int kCcAllSoundOff = ShortMessage::kAllSoundOff;
+constexpr int kCcResetControllers = ShortMessage::kResetAllControllers;
+constexpr int kCcAllNotesOff = ShortMessage::kAllNotesOff;
+constexpr int kCcFirstModeMessage = ShortMessage::kOmniOff;  // omni off, omni on, mono on, poly on
+constexpr int kCcLastModeMessage = ShortMessage::kPolyOn;
 
 // The bank a channel starts with after a General MIDI reset: the keyboard's
 // next program change must find its instrument where it expects it.
@@ -235,7 +236,7 @@ void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
         if (setup.bankMsb >= 0)
             fluid_synth_cc(synth, channel, kCcBankMsb, setup.bankMsb);
         if (setup.bankLsb >= 0)
-            fluid_synth_cc(synth, channel, kCcBankMsb + 32, setup.bankLsb);
+            fluid_synth_cc(synth, channel, kCcBankLsb, setup.bankLsb);
     }
     engine_.changeProgram(channel, setup.program >= 0 ? setup.program : 0);
     for (const ProgramChoice& choice : setup.instruments)

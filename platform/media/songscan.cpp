@@ -10,6 +10,15 @@
 namespace plat {
 namespace {
 
+// In a file only: a meta event's status byte (on the wire it is a reset).
+constexpr std::uint8_t kMetaEvent = 0xFF;
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaSmpteOffset = 0x54;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+constexpr std::uint8_t kMetaKeySignature = 0x59;
+
 // Ticks stay below 2^28: times in microseconds never overflow, whatever the tempo.
 constexpr std::int64_t kMaxTick = 0x0FFFFFFF;
 
@@ -49,7 +58,7 @@ public:
     std::uint8_t dataByte()
     {
         const std::uint8_t b = byte();
-        if (b & 0x80)
+        if (b & ShortMessage::kStatusBit)
             throw Failure{std::string(what_) + " has a status byte where data belongs"};
         return b;
     }
@@ -60,7 +69,7 @@ public:
         for (int i = 0; i < 4; ++i) {
             const std::uint8_t b = byte();
             value = (value << 7) | (b & 0x7Fu);
-            if (!(b & 0x80))
+            if (!(b & ShortMessage::kStatusBit))
                 return value;
         }
         throw Failure{std::string(what_) + " has an overlong variable-length number"};
@@ -250,33 +259,33 @@ private:
             std::uint8_t status = in.byte();
             bool haveFirstData = false;
             std::uint8_t first = 0;
-            if (!(status & 0x80)) {
+            if (!(status & ShortMessage::kStatusBit)) {
                 if (running < 0)
                     throw Failure{"data without a status byte"};
                 first = status;
                 haveFirstData = true;
                 status = static_cast<std::uint8_t>(running);
             }
-            if (status < 0xF0) {
+            if (status < ShortMessage::kSystemExclusive) {
                 running = status;
                 const std::uint8_t d1 = haveFirstData ? first : in.dataByte();
                 const int type = status & 0xF0;
-                const bool twoBytes = type != 0xC0 && type != 0xD0;
+                const bool twoBytes = type != ShortMessage::kProgramChange && type != ShortMessage::kChannelPressure;
                 const std::uint8_t d2 = twoBytes ? in.dataByte() : 0;
                 const Position at{tick, track, index};
                 channelEvent(status & 0x0F, type, d1, d2, at);
                 events_.push_back({at, ShortMessage{status, d1, d2}});
-            } else if (status == 0xF0) {
+            } else if (status == ShortMessage::kSystemExclusive) {
                 in.take(in.varLen());
-            } else if (status == 0xFF) {
+            } else if (status == kMetaEvent) {
                 const std::uint8_t type = in.dataByte();
                 const std::uint32_t length = in.varLen();
                 const auto data = in.take(length);
                 if (metaEvent(type, data))
                     return;  // whatever follows the end of the track is not played
-                if (type == 0x51)
+                if (type == kMetaTempo)
                     tempos_.push_back({Position{tick, track, index}, (std::uint32_t{data[0]} << 16) | (data[1] << 8) | data[2]});
-                else if (type == 0x03 && !named) {
+                else if (type == kMetaTrackName && !named) {
                     named = true;
                     trackNames_.back().assign(data.begin(), data.end());
                 }
@@ -307,15 +316,15 @@ private:
                 throw Failure{"a meta event of the wrong length"};
         };
         switch (type) {
-        case 0x2F: expect(0); return true;
-        case 0x51:
+        case kMetaEndOfTrack: expect(0); return true;
+        case kMetaTempo:
             expect(3);
             if (data[0] == 0 && data[1] == 0 && data[2] == 0)
                 throw Failure{"a tempo of zero"};
             break;
-        case 0x54: expect(5); break;
-        case 0x58: expect(4); break;
-        case 0x59: expect(2); break;
+        case kMetaSmpteOffset: expect(5); break;
+        case kMetaTimeSignature: expect(4); break;
+        case kMetaKeySignature: expect(2); break;
         default: break;
         }
         return false;
@@ -324,13 +333,14 @@ private:
     void channelEvent(int ch, int type, std::uint8_t d1, std::uint8_t d2, Position at)
     {
         used_[ch] = true;
-        if (type == 0x90 && d2 > 0) {
+        if (type == ShortMessage::kNoteOn && d2 > 0) {
             if (!firstNote_[ch] || at < *firstNote_[ch])
                 firstNote_[ch] = at;
-        } else if (type == 0xB0 && (d1 == 0 || d1 == 32)) {
+        } else if (type == ShortMessage::kControlChange
+                   && (d1 == ShortMessage::kBankSelect || d1 == ShortMessage::kBankSelectFine)) {
             programs_[ch].push_back(
-                {at, d1 == 0 ? ProgramEvent::Kind::BankMsb : ProgramEvent::Kind::BankLsb, d2});
-        } else if (type == 0xC0) {
+                {at, d1 == ShortMessage::kBankSelect ? ProgramEvent::Kind::BankMsb : ProgramEvent::Kind::BankLsb, d2});
+        } else if (type == ShortMessage::kProgramChange) {
             programs_[ch].push_back({at, ProgramEvent::Kind::Program, d1});
         }
     }
