@@ -16,6 +16,8 @@ bb_require_tools sox
 px=162 py=212
 song_y=268 song1_x=222 stop_x=798
 hold=0.8
+rest=1
+[[ $mode == magic ]] && rest=3.5
 
 black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
 # The screen x of a key's middle and the row to read it on: white keys low
@@ -101,10 +103,13 @@ press_and_hear() {
     during=$(band "$recording" "$BB_FROM" "$BB_LEN" "$hz")
     before=$(band "$recording" "$(awk -v d="$BB_DOWN_AT" 'BEGIN { print d - 0.3 }')" 0.3 "$hz")
     bb_log "key $tag pressed, want the note of key $want ($hz Hz): rms $all; near $hz Hz: $during, before the press $before"
-    awk -v d="$during" -v a="$all" -v b="$before" 'BEGIN { exit !(a > 0.002 && d > 0.3 * a && d > 3 * b) }' ||
+    # The accompaniment may ring at the note's pitch before the press: the
+    # note at least doubles it (a wrong pitch leaves it as it was, or less).
+    awk -v d="$during" -v a="$all" -v b="$before" 'BEGIN { exit !(a > 0.002 && d > 0.3 * a && d > 2 * b) }' ||
         failures+=("key $tag: the note of key $want ($hz Hz) did not sound (rms $all; near it $during, before $before)")
-    # Time for the note to die away before the next press is measured.
-    sleep 1
+    # Time for the note to die away before the next press is measured; in
+    # magic, for the accompaniment's notes held at the step to end too.
+    sleep "$rest"
 }
 
 bb_start_session 1024x768
