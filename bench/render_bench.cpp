@@ -6,6 +6,9 @@
 // longest render, and how many took longer than a period; then the same for
 // the thread's own CPU time, so that what the render waited (or was kept off
 // the CPU by the rest of the machine) shows apart from what it computed.
+// The rendering thread asks for SCHED_FIFO, as the program's own render
+// does, so that time off the CPU within a render is time it waited rather
+// than time the rest of a busy machine took; it says whether it got it.
 // usage: render_bench [SECONDS] [DEMO_DIR]   (defaults 60 and the build's demo songs)
 #include "bench/benchstats.h"
 
@@ -14,6 +17,8 @@
 #include "platform/shortmessage.h"
 #include "platform/synthengine.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,6 +95,9 @@ int main(int argc, char** argv)
         }
     });
 
+    sched_param param{};
+    param.sched_priority = 10;
+    const bool fifo = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
     std::vector<float> buffer(2 * kPeriodFrames);
     const auto period = std::chrono::duration_cast<bench::Clock::duration>(std::chrono::duration<double>(kPeriodFrames / rate));
     const long periods = static_cast<long>(seconds * rate / kPeriodFrames);
@@ -111,8 +119,9 @@ int main(int argc, char** argv)
 
     const double periodMs = 1000.0 * kPeriodFrames / rate;
     const auto late = std::count_if(renderMs.begin(), renderMs.end(), [periodMs](double ms) { return ms > periodMs; });
-    std::printf("render of one %.1f ms period over %.0f s (%zu periods; %ld song starts, %ld instrument changes):\n",
-                periodMs, seconds, renderMs.size(), songsStarted, instrumentsChanged);
+    std::printf("render of one %.1f ms period over %.0f s (%zu periods; %ld song starts, %ld instrument changes; %s):\n",
+                periodMs, seconds, renderMs.size(), songsStarted, instrumentsChanged,
+                fifo ? "SCHED_FIFO" : "normal priority, SCHED_FIFO refused");
     std::printf("  median %.3f ms, 99.9th percentile %.3f ms, max %.3f ms; longer than the period: %ld\n",
                 percentile(renderMs, 50), percentile(renderMs, 99.9), percentile(renderMs, 100), static_cast<long>(late));
     // Time on the clock that the thread did not run: taken by other threads
