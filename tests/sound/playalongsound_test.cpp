@@ -15,7 +15,9 @@
 #include "songs/medialessonsound.h"
 #include "songs/mediasongs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,6 +218,46 @@ private slots:
         QVERIFY2(log.lines.contains(QStringLiteral("the song 3.mid has no tune to play along with (no track named "
                                                    "melody and no notes off the drums): it plays to listen")),
                  qPrintable(log.lines.join(" | ")));
+    }
+
+    // The whole tune played: the accompaniment runs to its end, the lights
+    // run, the last chord rings on the tune's last note (G, an octave down),
+    // and the piano is left as the stop button leaves it.
+    void endOfTheSongCelebrates()
+    {
+        Rig rig(SongMode::Follow);
+        QVERIFY(rig.synth.engine());
+        rig.form.controls().songButtons[0]->click();
+        for (int note : {60, 64, 67}) {
+            QTest::mousePress(rig.key(note), Qt::LeftButton);
+            rig.render(0.3);
+            QTest::mouseRelease(rig.key(note), Qt::LeftButton);
+            rig.render(0.1);
+        }
+        QCOMPARE(rig.form.currentLesson()->nextStep(), std::size_t(3));
+        std::vector<float> sound;
+        bool ran = false;
+        QElapsedTimer wall;
+        wall.start();
+        while (rig.form.currentLesson() && wall.elapsed() < 10'000) {
+            const std::vector<float> block = rig.render(0.05);
+            sound.insert(sound.end(), block.begin(), block.end());
+            QTest::qWait(20);
+            for (SpeedButton* key : rig.form.controls().keys)
+                ran = ran || key->isPressMe();
+        }
+        QVERIFY2(!rig.form.currentLesson(), "the lesson did not end after its song");
+        QVERIFY2(ran, "no light ran across the keyboard");
+        QVERIFY(rig.form.controls().stopButton->isDown());
+        // The chord G3 D4 G4: the most of any stretch's sound near G3.
+        double chord = 0;
+        for (std::size_t at = 0; at + 13230 <= sound.size(); at += 4410)
+            chord = std::max(chord, shareNear({sound.begin() + long(at), sound.begin() + long(at + 13230)},
+                                              audio::noteToHz(55)));
+        qInfo("the last chord's root: %.2f of a stretch's sound", chord);
+        QVERIFY2(chord > 0.1, "no last chord on G");
+        rig.render(2.0);
+        QVERIFY2(audio::peak(rig.render(0.3)) < 1e-4, "something rings on after the lesson");
     }
 
     void accompanimentWaitsForTheKey()
