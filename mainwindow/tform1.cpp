@@ -525,10 +525,6 @@ void TForm1::HideTaskbar()
     if (!services_.desktop)
         return;
     TrayWindow = services_.desktop->findBars();
-    if (TrayWindow.empty()) {
-        qCInfo(lcDesktop).noquote() << QCoreApplication::translate(
-            "Log", "no desktop bars (panels, docks) were found to hide; any drawn later stay visible");
-    }
     services_.desktop->hideBars(TrayWindow);
 }
 

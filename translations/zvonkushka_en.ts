@@ -314,16 +314,16 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <translation>the help text %1 is missing or cannot be read</translation>
     </message>
     <message>
-        <source>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</source>
-        <translation>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</translation>
-    </message>
-    <message>
         <source>the background picture is refused, the window is drawn without it: %1</source>
         <translation>the background picture is refused, the window is drawn without it: %1</translation>
     </message>
     <message>
         <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
         <translation>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</translation>
+    </message>
+    <message>
+        <source>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</source>
+        <translation>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</translation>
     </message>
 </context>
 <context>

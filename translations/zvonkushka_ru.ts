@@ -314,16 +314,16 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <translation>текста помощи %1 нет, или его не удаётся прочитать</translation>
     </message>
     <message>
-        <source>no desktop bars (panels, docks) were found to hide; any drawn later stay visible</source>
-        <translation>панелей рабочего стола (панелей, доков), которые нужно скрыть, не найдено; появившиеся позже останутся видны</translation>
-    </message>
-    <message>
         <source>the background picture is refused, the window is drawn without it: %1</source>
         <translation>фоновая картинка не принята, окно рисуется без неё: %1</translation>
     </message>
     <message>
         <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
         <translation>в песне %1 нет мелодии, под которую играть (ни дорожки с названием melody или мелодия, ни нот вне ударных): она просто звучит</translation>
+    </message>
+    <message>
+        <source>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</source>
+        <translation>панелей рабочего стола (панелей, доков), которые нужно скрыть, не видно; показанные позже останутся видны</translation>
     </message>
 </context>
 <context>

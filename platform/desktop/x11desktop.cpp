@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/xerrortrap.h"
 #include "platform/desktop/xwindowtree.h"
+#include "platform/log.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -89,9 +90,11 @@ public:
             report_->hiding(bars);
         Display* display = display_.get();
         const XErrorTrap trap(display);
+        int hidden = 0;
         for (const BarWindow bar : bars) {
             if (!xtree::isMapped(display, bar))
                 continue;
+            ++hidden;
             // Marked first: should we die right after, the watcher or a
             // later run still knows the bar is ours to bring back.
             const auto mark = static_cast<unsigned long>(owner_);
@@ -99,6 +102,12 @@ public:
                             reinterpret_cast<const unsigned char*>(&mark), 1);
             XWithdrawWindow(display, bar, screen_);
             XSync(display, False);
+        }
+        // A window manager may keep a dock of its own unmapped (openbox's
+        // for dock apps): only a shown bar counts.
+        if (hidden == 0) {
+            log::info(log::Area::Desktop, PLAT_LOG_TEXT("Log", "no desktop bars (panels, docks) are shown to hide; "
+                                                               "any shown later stay visible"));
         }
     }
 

@@ -9,7 +9,9 @@
 #   nothing of what the file holds;
 # - started with no sound server and no sound card, the piano shows its one
 #   message and the same words go to the log, in the locale's language;
-# - the window's caption is the same Russian name under both.
+# - the window's caption is the same Russian name under both;
+# - on a desktop without panels, one line says there were none to hide;
+# - --verbose adds the debug lines (where the sound plays).
 # usage: log_language.sh PROGRAM WAVPROBE DEMO_DIR DOCKWINDOW
 source "$(dirname "$0")/lib.sh"
 program=$1 demo=$3 dockwindow=$4
@@ -26,6 +28,7 @@ unset LC_ALL LC_MESSAGES LANGUAGE
 bb_start_session 1024x768
 # A panel for the piano to hide: a desktop without one is worth a line.
 bb_spawn dock "$dockwindow" top
+dock_pid=${bb__pids[-1]}
 bb_poll 10 grep -q '^0x' "$BB_SPAWN_LOG" || bb_fail "the dock did not start: $(cat "$BB_SPAWN_LOG")"
 
 failures=()
@@ -92,6 +95,24 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
     (($(wc -l <"$log") == 2)) || fail_case "$lang: want the start line and the song's line, got: $(head -c 600 "$log")"
 done
 
+# --verbose: the debug line saying where the sound plays, beside the start line.
+export LANG=C.UTF-8
+bb_start_program "$program" "$demo" --verbose
+bb_poll 5 grep -q 'zvonkushka.sound: the sound plays on ' "$BB_PROGRAM_LOG" ||
+    fail_case "--verbose: no debug line of where the sound plays: $(head -c 600 "$BB_PROGRAM_LOG")"
+bb_signal_program TERM
+bb_wait_exit 10
+log=$(run_log verbose)
+grep -qE "^$stamp zvonkushka: zvonkushka $version started" "$log" || fail_case "--verbose: no start line"
+bb_log "ok   --verbose: $(grep -c . "$log") lines, $(grep 'the sound plays on' "$log" | head -n 1)"
+
+# From here on the desktop has no panel.
+kill "$dock_pid"
+declare -A no_bars_re=(
+    [C.UTF-8]="no desktop bars \\(panels, docks\\) are shown to hide; any shown later stay visible"
+    [ru_RU.UTF-8]="панелей рабочего стола \\(панелей, доков\\), которые нужно скрыть, не видно; показанные позже останутся видны"
+)
+
 # No sound server and no sound card (ALSA's default device is one that does
 # not exist, whatever this machine has).
 bb_stop_sound_server TERM
@@ -108,6 +129,10 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
         fail_case "$lang: the no-sound message is not in the log as \"${no_sound_re[$lang]}\": $(head -c 800 "$log")"
     else
         bb_log "ok   $lang: $(grep 'zvonkushka\.sound' "$log" | head -n 1)"
+    fi
+    if (($(grep -c 'zvonkushka\.desktop' "$log") != 1)) ||
+        ! grep -qE "^$stamp zvonkushka\.desktop: ${no_bars_re[$lang]}\$" "$log"; then
+        fail_case "$lang: want one line saying no desktop bars are shown: $(grep 'zvonkushka\.desktop' "$log" | head -c 400)"
     fi
 done
 
