@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> perSong(kSongs);
     for (int r = 0; r < rounds; ++r) {
         for (int n = 0; n < kSongs; ++n) {
-            songs.stop(form.CurrentSong);
+            (void)songs.stop(form.CurrentSong);
             if (!offline)
                 waitUntilSilent(synth, 2000);
             const auto t0 = Clock::now();
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }
     }
-    songs.stop(form.CurrentSong);
+    (void)songs.stop(form.CurrentSong);
 
     std::printf("\n");
     printSummary("click returns (a song was playing)", clickWhilePlaying);

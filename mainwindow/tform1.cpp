@@ -362,17 +362,19 @@ void TForm1::SpeedButton1Click(SpeedButton* sender)
     if (services_.songMode != SongMode::Listen && StartLesson(sender->tag()))
         return;
     ReleaseLiveOutput();
-    services_.songs->stop(CurrentSong);
+    // Whether a song was playing or can be played is not asked: one that
+    // cannot stays silent, and the log says why.
+    (void)services_.songs->stop(CurrentSong);
     clearKeyLights();
     CurrentSong = songs::SongFileName(sender->tag());
-    services_.songs->play(CurrentSong);
+    (void)services_.songs->play(CurrentSong);
     startKeyLights();
 }
 
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
     EndLesson();
-    services_.songs->stop(CurrentSong);
+    (void)services_.songs->stop(CurrentSong);
     clearKeyLights();
     ReleaseLiveOutput();
     OpenLiveOutput();
@@ -390,7 +392,7 @@ bool TForm1::StartLesson(int tag)
 {
     // Whatever played before ends first: the song asked for may be the
     // same file.
-    services_.songs->stop(CurrentSong);
+    (void)services_.songs->stop(CurrentSong);
     clearKeyLights();
     const std::string song = songs::SongFileName(tag);
     std::optional<songs::Tune> tune = services_.lessons->start(song);

@@ -11,17 +11,17 @@ std::string SongFileName(int tag)
 
 }  // namespace songs
 
-void MediaSongs::play(const std::string& song)
+plat::Status MediaSongs::play(const std::string& song)
 {
-    // A song that cannot be played stays silent; the media layer has put
-    // why in the log (zvonkushka.songs), so a teacher's file that is refused
-    // can be told from one that is quiet.
-    (void)media_.send(("play " + song).c_str());
+    // The media layer puts why a song cannot be played in the log
+    // (zvonkushka.songs), so a teacher's file that is refused can be told
+    // from one that is quiet.
+    return media_.send(("play " + song).c_str());
 }
 
-void MediaSongs::stop(const std::string& song)
+plat::Status MediaSongs::stop(const std::string& song)
 {
-    media_.mciSendString(("stop " + song).c_str(), nullptr, 0, 0);
+    return media_.send(("stop " + song).c_str());
 }
 
 bool MediaSongs::playing() const

@@ -12,8 +12,8 @@ class MediaSystem;
 class MediaSongs final : public SongPort {
 public:
     explicit MediaSongs(plat::MediaSystem& media) : media_(media) {}
-    void play(const std::string& song) override;
-    void stop(const std::string& song) override;
+    plat::Status play(const std::string& song) override;
+    plat::Status stop(const std::string& song) override;
     bool playing() const override;
     bool takeNotes(std::vector<SongNote>& out) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <string>
 #include <vector>
 
@@ -11,13 +13,14 @@ struct SongNote {
     friend bool operator==(const SongNote&, const SongNote&) = default;
 };
 
-// What the window starts and stops its songs through. Results are not
-// looked at: a song that cannot be played simply stays silent.
+// What the window starts and stops its songs through. The window does not
+// look at the results: a song that cannot be played simply stays silent, and
+// the log says why. Stopping a song that is not playing fails as NotPlaying.
 class SongPort {
 public:
     virtual ~SongPort() = default;
-    virtual void play(const std::string& song) = 0;
-    virtual void stop(const std::string& song) = 0;
+    virtual plat::Status play(const std::string& song) = 0;
+    virtual plat::Status stop(const std::string& song) = 0;
 
     // True from play until the song is stopped or has ended by itself.
     virtual bool playing() const = 0;

@@ -182,6 +182,22 @@ private slots:
         QVERIFY(!rig.media.songPlaying());
     }
 
+    // What the song port answers, which the window leaves to the log.
+    void songPortAnswers()
+    {
+        Rig rig;
+        const auto kind = [](const plat::Status& s) { return s ? QString("ok") : QString::number(int(s.error().kind)); };
+        const auto of = [](plat::ErrorKind k) { return QString::number(int(k)); };
+        QCOMPARE(kind(rig.songs.stop("2.mid")), of(plat::ErrorKind::NotPlaying));
+        QCOMPARE(kind(rig.songs.play("2.mid")), QString("ok"));
+        QVERIFY(rig.songs.playing());
+        QCOMPARE(kind(rig.songs.stop("2.mid")), QString("ok"));
+        QCOMPARE(kind(rig.songs.stop("2.mid")), of(plat::ErrorKind::NotPlaying));
+        QCOMPARE(kind(rig.songs.play("9.mid")), of(plat::ErrorKind::NoFile));
+        QCOMPARE(kind(rig.songs.play("../2.mid")), of(plat::ErrorKind::BadName));
+        QVERIFY(!rig.songs.playing());
+    }
+
     void closingTheWindowStopsTheSong()
     {
         Rig rig;

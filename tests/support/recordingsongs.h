@@ -9,15 +9,18 @@
 // plays back the notes and the playing state a test scripts.
 class RecordingSongs : public SongPort {
 public:
-    void play(const std::string& song) override
+    plat::Status play(const std::string& song) override
     {
         commands.push_back("play " + song);
         songPlaying = true;
+        return {};
     }
-    void stop(const std::string& song) override
+    plat::Status stop(const std::string& song) override
     {
         commands.push_back("stop " + song);
+        const bool was = songPlaying;
         songPlaying = false;
+        return was ? plat::Status() : plat::Status(plat::fail(plat::ErrorKind::NotPlaying));
     }
     bool playing() const override { return songPlaying; }
     bool takeNotes(std::vector<SongNote>& out) override
