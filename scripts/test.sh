@@ -34,10 +34,14 @@ fi
 
 # Every test runs once: building the unit tests twice would cost a third of
 # the run, and under the sanitizers they find more.
-step "build (the program and what the black-box tests run)"
-TARGETS=blackbox_programs "$root/scripts/build.sh" "$root/build"
+step "build (the program, what the black-box tests run, the render-thread rules test)"
+TARGETS="blackbox_programs media_renderrules_test" "$root/scripts/build.sh" "$root/build"
 step "black-box tests"
 (cd "$root/build" && ctest --output-on-failure -j2 --timeout 300 -L blackbox) || status=1
+# The sanitizers replace malloc, so the test that counts what the render
+# thread allocates and waits for only means something in this plain tree.
+step "render-thread rules (no allocation, no waiting) in the optimised build"
+(cd "$root/build" && ctest --output-on-failure --timeout 300 -R '^media_renderrules_test$') || status=1
 
 step "sanitizer build (address, undefined behaviour)"
 # Unoptimised: compiles faster, and the sanitizers report more exactly.
