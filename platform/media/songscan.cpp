@@ -151,7 +151,7 @@ public:
             throw Failure{file.atEnd() ? "the file is empty" : "the file is too short for a MIDI header"};
         const auto id = file.take(4);
         if (std::string_view(reinterpret_cast<const char*>(id.data()), 4) != "MThd")
-            throw Failure{"not a standard MIDI file (no MThd header)"};
+            throw Failure{"no MThd header at its start"};
         if (file.be32() != 6)
             throw Failure{"unexpected MIDI header length"};
         const std::uint16_t format = file.be16();
