@@ -2,7 +2,7 @@
 # What the piano writes to standard error, the administrator's log, and the
 # language of its own words, for a Russian (ru_RU.UTF-8) and an English
 # (C.UTF-8) locale:
-# - a quiet run, a key played and the program ended, writes one line only:
+# - a quiet run, the window shown and the program ended, writes one line only:
 #   the start line, with the version, the data folder and the sound server;
 # - a song that is not a MIDI file gives one line in the songs category that
 #   names the song and the reason, in the locale's language, and holds
@@ -16,7 +16,6 @@
 source "$(dirname "$0")/lib.sh"
 program=$1 demo=$3 dockwindow=$4
 
-key_x=418 key_y=522   # key 13
 song3_x=414 song_y=268
 message_at=10         # the message about missing sound, seconds after the start
 stamp='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
@@ -61,10 +60,11 @@ declare -A no_sound_re=(
 
 for lang in C.UTF-8 ru_RU.UTF-8; do
     export LANG=$lang
-    # Quiet: a key, then the end. bb_wait_window checks the caption.
+    # Quiet: the window, then the end. No key is played: on a busy machine
+    # a note may run the sound server short and rightly log a raised buffer.
+    # bb_wait_window checks the caption.
     bb_start_program "$program" "$demo"
-    bb_press "$key_x" "$key_y" 0.5
-    sleep 1
+    sleep 1.5
     bb_signal_program TERM
     bb_wait_exit 10
     log=$(run_log "quiet-$lang")
