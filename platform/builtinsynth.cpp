@@ -334,11 +334,11 @@ void BuiltinSynth::supervise()
                 if (!cardFailureTold) {
                     cardFailureTold = true;
                     log::debug(log::Area::Sound,
-                                 serverExpected_
-                                     ? PLAT_LOG_TEXT("Log", "no sound server answers and the sound card cannot be "
-                                                            "opened: no sound until one of them can be used")
-                                     : PLAT_LOG_TEXT("Log", "the sound card cannot be opened: no sound until it "
-                                                            "can be used"));
+                               serverExpected_
+                                   ? PLAT_LOG_TEXT("Log", "no sound server answers and the sound card cannot be "
+                                                          "opened: no sound until one of them can be used")
+                                   : PLAT_LOG_TEXT("Log", "the sound card cannot be opened: no sound until it "
+                                                          "can be used"));
                 }
             }
             break;
