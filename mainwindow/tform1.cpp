@@ -398,9 +398,11 @@ bool TForm1::StartLesson(int tag)
     std::optional<songs::Tune> tune = services_.lessons->start(song);
     if (!tune)
         return false;
-    // The keys keep their output, and play the tune in its own instrument.
+    // The keys keep their output, and play the tune in its own instrument;
+    // the next open (the stop button's) gives them bank 0 back.
     CurrentSong = song;
     ReopenLiveOutput();
+    services_.keyboard->setBank(tune->bankMsb);
     SetProgram(tune->program);
     lessonFinished_ = false;
     lesson_ = std::make_unique<lesson::Lesson>(services_.songMode, std::move(tune->steps), *lessonOutput_, nowMs(),

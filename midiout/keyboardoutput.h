@@ -22,4 +22,7 @@ public:
     virtual void noteOff(std::uint8_t note, std::uint8_t velocity) = 0;
     // The low eight bits of `program` are sent as they are.
     virtual void setProgram(int program) = 0;
+    // The bank the next program change chooses from (its coarse number, the
+    // low seven bits); every open puts bank 0 back.
+    virtual void setBank(int bankMsb) = 0;
 };

@@ -98,3 +98,9 @@ void MidiKeyboardOutput::setProgram(int program)
     SendMidiMessage(system_, MidiOut, ShortMessage::kProgramChange, kKeyboardChannel,
                     static_cast<std::uint8_t>(program & 0xFF), 0);
 }
+
+void MidiKeyboardOutput::setBank(int bankMsb)
+{
+    SendMidiMessage(system_, MidiOut, ShortMessage::kControlChange, kKeyboardChannel, ShortMessage::kBankSelect,
+                    static_cast<std::uint8_t>(bankMsb & 0x7F));
+}

@@ -9,7 +9,7 @@
 // left on it, before the window sets the instrument.
 class MidiKeyboardOutput final : public KeyboardOutput {
 public:
-    static constexpr std::uint8_t kKeyboardChannel = 15;
+    static constexpr std::uint8_t kKeyboardChannel = plat::kKeyboardChannel;
 
     explicit MidiKeyboardOutput(plat::MidiOutSystem& system) : system_(system) {}
     ~MidiKeyboardOutput() override { release(); }
@@ -21,6 +21,7 @@ public:
     void noteOn(std::uint8_t note, std::uint8_t velocity) override;
     void noteOff(std::uint8_t note, std::uint8_t velocity) override;
     void setProgram(int program) override;
+    void setBank(int bankMsb) override;
 
     // The handle the keyboard plays through; 0 before the first good open.
     // A released handle keeps its value and is refused by the platform.

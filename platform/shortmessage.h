@@ -10,6 +10,9 @@ namespace plat {
 // General MIDI's percussion channel (the tenth): it plays drum kits, not
 // pitches.
 inline constexpr int kDrumChannel = 9;
+// The channel the on-screen keys play on (the sixteenth); songs keep off it
+// while the keys play along with them.
+inline constexpr int kKeyboardChannel = 15;
 
 struct ShortMessage {
     // The high nibble of the status byte; the low nibble is the channel.

@@ -5,6 +5,7 @@
 #include "platform/media/songfile.h"
 #include "platform/media/songplayer.h"
 #include "platform/media/songscan.h"
+#include "platform/shortmessage.h"
 #include "songs/lesson.h"
 
 std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
@@ -29,6 +30,9 @@ std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
     plat::SongOptions options;
     options.holdUs = 0;
     options.leaveOut = plat::SongOptions::Part{tune->part.track, tune->part.channel};
+    // The keys play on their own channel throughout: a part of the song
+    // there would change their instrument and cut their notes.
+    options.keepFree = plat::kKeyboardChannel;
     if (!media_.playSong(song, options))
         return std::nullopt;
     song_ = song;

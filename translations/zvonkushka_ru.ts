@@ -325,6 +325,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</source>
         <translation>панелей рабочего стола (панелей, доков), которые нужно скрыть, не видно; показанные позже останутся видны</translation>
     </message>
+    <message>
+        <source>the song %1 leaves no MIDI channel free for its part on channel %2: that part shares the keys&apos; channel and may change their sound</source>
+        <translation>в песне %1 нет свободного MIDI-канала для её партии на канале %2: эта партия звучит на канале клавиш и может изменить их звук</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

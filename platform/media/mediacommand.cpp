@@ -10,6 +10,7 @@
 #include "platform/media/songscan.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -148,6 +149,17 @@ Status MediaSystem::play(const std::string& name, const SongOptions& options)
         return opened;
     }
     auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name, options});
+    if (options.keepFree >= 0 && options.keepFree < kMidiChannels) {
+        const std::optional<int> moved = moveChannel(song->plan, options.keepFree);
+        if (!moved) {
+            log::warning(log::Area::Songs,
+                         PLAT_LOG_TEXT("Log", "the song %1 leaves no MIDI channel free for its part on channel %2: "
+                                              "that part shares the keys' channel and may change their sound"),
+                         {name, std::to_string(options.keepFree + 1)});
+        } else if (song->options.leaveOut && song->options.leaveOut->channel == options.keepFree) {
+            song->options.leaveOut->channel = *moved;
+        }
+    }
 
     std::uint64_t ticket = 0;
     {

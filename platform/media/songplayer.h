@@ -29,6 +29,10 @@ struct SongOptions {
         int channel = 0;
     };
     std::optional<Part> leaveOut;
+    // A channel someone else plays on while the song sounds (-1: none): the
+    // song's part on it moves to a channel the song leaves free (see
+    // moveChannel), and leaveOut follows it there.
+    int keepFree = -1;
 };
 
 // One song at a time on the engine's synthesizer. The song is read, timed

@@ -377,4 +377,22 @@ Result<SongPlan> scanSong(std::span<const std::uint8_t> file)
     }
 }
 
+std::optional<int> moveChannel(SongPlan& plan, int from)
+{
+    if (!plan.channels[from].used)
+        return from;
+    int to = 0;
+    while (to < kMidiChannels && (to == kDrumChannel || plan.channels[to].used))
+        ++to;
+    if (to == kMidiChannels)
+        return std::nullopt;
+    plan.channels[to] = std::move(plan.channels[from]);
+    plan.channels[from] = ChannelSetup{};
+    for (SongEvent& e : plan.events) {
+        if (e.message.channel() == from)
+            e.message.status = static_cast<std::uint8_t>((e.message.status & 0xF0) | to);
+    }
+    return to;
+}
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,5 +77,13 @@ struct SongPlan {
 // read (or what the player cannot count to) is a BadFile error with the
 // reason.
 Result<SongPlan> scanSong(std::span<const std::uint8_t> file);
+
+// Moves everything the song sends on channel `from` to the lowest channel it
+// sends nothing on, never the drums' (a part moved there would sound as
+// drums), together with the channel's setup, so that someone else can play
+// on `from` undisturbed. The channel the part is on now: `from` itself when
+// the song does not use it; nothing, and the plan unchanged, when the song
+// leaves no other channel free.
+std::optional<int> moveChannel(SongPlan& plan, int from);
 
 }  // namespace plat

@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint32_t on(int note) { return 0x005A009Fu | (std::uint32_t(note) << 8); }
 constexpr std::uint32_t off(int note) { return 0x005A008Fu | (std::uint32_t(note) << 8); }
 constexpr std::uint32_t program(int p) { return 0x000000CFu | (std::uint32_t(p) << 8); }
+constexpr std::uint32_t bank(int msb) { return 0x000000BFu | (std::uint32_t(msb) << 16); }
 constexpr int kTuneProgram = 73;  // a flute
 
 SpeedButton* key(TForm1& form, int note)
@@ -114,6 +115,41 @@ private slots:
         QCOMPARE(f.lessons.limits, std::vector<std::int64_t>{500'000});
         QCOMPARE(greenKeys(form), green);
         QVERIFY(!form.lightsTimer->isActive());
+    }
+
+    // The keys take the tune's whole instrument, its bank and program; the
+    // stop button's fresh channel puts bank 0 back before the piano.
+    void keysTakeTheTunesBankAndProgram_data()
+    {
+        QTest::addColumn<int>("tuneBank");
+        QTest::newRow("bank 0") << 0;
+        QTest::newRow("bank 8") << 8;
+    }
+    void keysTakeTheTunesBankAndProgram()
+    {
+        QFETCH(int, tuneBank);
+        FormFixture f;
+        f.songMode = SongMode::Follow;
+        songs::Tune t = tune();
+        t.bankMsb = tuneBank;
+        f.lessons.tunes["1.mid"] = t;
+        TForm1& form = f.create();
+        f.port.sent.clear();
+        form.controls().songButtons[0]->click();
+        QVERIFY(form.currentLesson());
+        QVERIFY(f.port.sent.size() >= 2);
+        QCOMPARE(f.port.sent.back(), program(kTuneProgram));
+        QCOMPARE(f.port.sent[f.port.sent.size() - 2], bank(tuneBank));
+
+        f.port.sent.clear();
+        form.controls().stopButton->click();
+        QVERIFY(!form.currentLesson());
+        QCOMPARE(f.port.sent.back(), program(0));
+        const auto lastBank = std::ranges::find_if(f.port.sent.rbegin(), f.port.sent.rend(), [](std::uint32_t m) {
+            return (m & 0xFFFFu) == bank(0);
+        });
+        QVERIFY2(lastBank != f.port.sent.rend(), "no bank select after the lesson");
+        QCOMPARE(*lastBank, bank(0));
     }
 
     void listenIsAsBefore()

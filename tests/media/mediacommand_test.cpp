@@ -2,6 +2,7 @@
 #include "tests/media/smfbuilder.h"
 
 #include "tests/support/audioanalysis.h"
+#include "platform/log.h"
 #include "platform/media/mediacommand.h"
 #include "platform/media/songfile.h"
 #include "platform/media/songplayer.h"
@@ -58,6 +59,17 @@ void keyboard(MediaRig& rig, std::uint32_t msg)
     rig.engine().send(plat::ShortMessage::unpack(msg));
 }
 
+// Keeps the English text of the log's lines, values left out.
+class RecordingLog final : public plat::log::Sink {
+public:
+    RecordingLog() { plat::log::setSink(this); }
+    ~RecordingLog() override { plat::log::setSink(nullptr); }
+    RecordingLog(const RecordingLog&) = delete;
+    RecordingLog& operator=(const RecordingLog&) = delete;
+    void write(const plat::log::Line& line) override { lines << QString::fromUtf8(line.text); }
+    QStringList lines;
+};
+
 }  // namespace
 
 class MediaCommandTest : public QObject {
@@ -83,6 +95,8 @@ private slots:
     void holdStopsTheSongUntilItMovesOn();
     void leftOutPartIsNotPlayed_data();
     void leftOutPartIsNotPlayed();
+    void keysChannelIsLeftToTheKeys_data();
+    void keysChannelIsLeftToTheKeys();
     void stopOfAnEndedSongCutsItsRingOut();
     void noteEventsFollowTheSong_data();
     void noteEventsFollowTheSong();
@@ -614,6 +628,76 @@ void MediaCommandTest::leftOutPartIsNotPlayed()
     QCOMPARE(takeNotes(rig), expected);
     // What sets the part's channel up still comes: its player plays on it.
     QCOMPARE(programOf(rig, 0), kStrings);
+}
+
+// In a lesson the keys play on their own channel: the part of the song
+// there moves to a channel the song leaves free (never the drums'), the tune
+// left out wherever it went; a song that leaves none plays as it is, and the
+// log says so. Without the option the song plays exactly as written.
+void MediaCommandTest::keysChannelIsLeftToTheKeys_data()
+{
+    QTest::addColumn<bool>("lesson");
+    QTest::addColumn<int>("tuneChannel");
+    QTest::addColumn<int>("partChannel");  // the accompaniment's
+    QTest::addColumn<QList<int>>("taken");  // channels the song only sets a controller on
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("keysProgram");  // the keyboard channel's program after the song
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("listen, accompaniment on 16")
+        << false << 0 << kKeyboardChannel << QList<int>{} << QStringList{"on 0:72", "on 15:48", "off 0:72", "off 15:48"}
+        << kChurchOrgan << false;
+    QTest::newRow("lesson, accompaniment on 16")
+        << true << 0 << kKeyboardChannel << QList<int>{} << QStringList{"on 1:48", "off 1:48"} << kFlute << false;
+    QTest::newRow("lesson, tune on 16")
+        << true << kKeyboardChannel << 0 << QList<int>{} << QStringList{"on 0:48", "off 0:48"} << kFlute << false;
+    QList<int> allOthers;
+    for (int ch = 1; ch < kKeyboardChannel; ++ch)
+        allOthers << ch;
+    QTest::newRow("lesson, accompaniment on 16, nothing free")
+        << true << 0 << kKeyboardChannel << allOthers << QStringList{"on 15:48", "off 15:48"} << kChurchOrgan << true;
+    // Channels 2 to 9 are taken, 10 is the drums': the part goes to 11.
+    QTest::newRow("lesson, the drums' channel free before others")
+        << true << 0 << kKeyboardChannel << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << QStringList{"on 10:48", "off 10:48"} << kFlute << false;
+}
+
+void MediaCommandTest::keysChannelIsLeftToTheKeys()
+{
+    QFETCH(bool, lesson);
+    QFETCH(int, tuneChannel);
+    QFETCH(int, partChannel);
+    QFETCH(QList<int>, taken);
+    QFETCH(QStringList, expected);
+    QFETCH(int, keysProgram);
+    QFETCH(bool, logged);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.synth().open().ok());
+    keyboard(rig, 0xC0 | kKeyboardChannel | (kFlute << 8));
+
+    Track tune, part, others;
+    tune.program(0, tuneChannel, kStrings).noteOn(0, tuneChannel, 72).noteOff(smf::seconds(0.3), tuneChannel, 72).end();
+    part.program(0, partChannel, kChurchOrgan).noteOn(0, partChannel, 48);
+    part.noteOff(smf::seconds(0.3), partChannel, 48).end();
+    for (int ch : taken)
+        others.control(0, ch, plat::ShortMessage::kVolume, 100);
+    others.end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({tune, part, others})));
+
+    RecordingLog log;
+    plat::SongOptions options;
+    if (lesson) {
+        options.leaveOut = plat::SongOptions::Part{0, tuneChannel};
+        options.keepFree = kKeyboardChannel;
+    }
+    QVERIFY(rig.media().playSong("1.mid", options).ok());
+    rig.media().waitForPendingStart();
+    rig.render(0.6);
+    QVERIFY(!rig.media().songPlaying());
+    QCOMPARE(takeNotes(rig), expected);
+    QCOMPARE(programOf(rig, kKeyboardChannel), keysProgram);
+    const QString noChannel("the song %1 leaves no MIDI channel free for its part on channel %2: that part shares "
+                            "the keys' channel and may change their sound");
+    QCOMPARE(log.lines.count(noChannel), logged ? 1 : 0);
 }
 
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()

@@ -55,6 +55,8 @@ private slots:
     void readsEveryEventWithItsTime();
     void readsRegularFilesOnly_data();
     void readsRegularFilesOnly();
+    void movedChannelTakesItsSetupAndEvents_data();
+    void movedChannelTakesItsSetupAndEvents();
 };
 
 void SongScanTest::acceptsOrRefuses_data()
@@ -354,4 +356,60 @@ void SongScanTest::readsRegularFilesOnly()
 }
 
 QTEST_GUILESS_MAIN(SongScanTest)
+// A part moved off a channel takes everything with it, to the lowest
+// channel the song leaves free and never to the drums'; the rest of the song
+// stays where it was.
+void SongScanTest::movedChannelTakesItsSetupAndEvents_data()
+{
+    QTest::addColumn<QList<int>>("taken");  // channels besides 0 and 15 the song sends on
+    QTest::addColumn<int>("to");            // -1: none free
+    QTest::newRow("the first free") << QList<int>{1, 2} << 3;
+    QTest::newRow("past the drums") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 10;
+    QTest::newRow("only the drums' free") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14} << -1;
+}
+
+void SongScanTest::movedChannelTakesItsSetupAndEvents()
+{
+    QFETCH(QList<int>, taken);
+    QFETCH(int, to);
+    Track t;
+    t.control(0, 15, 0, 8).program(0, 15, 19).noteOn(0, 15, 48).program(10, 15, 40).noteOff(10, 15, 48);
+    t.program(0, 0, 73).noteOn(0, 0, 72).noteOff(10, 0, 72);
+    for (int ch : taken)
+        t.control(0, ch, 7, 100);
+    t.end();
+    const plat::Result<plat::SongPlan> scanned = plat::scanSong(smf::file({t}));
+    QVERIFY(scanned.ok());
+    const plat::SongPlan before = scanned.value();
+    plat::SongPlan plan = before;
+
+    const std::optional<int> moved = plat::moveChannel(plan, 15);
+    if (to < 0) {
+        QVERIFY(!moved);
+        QCOMPARE(plan.events, before.events);
+        QVERIFY(plan.channels[15].used);
+        return;
+    }
+    QCOMPARE(moved, std::optional<int>(to));
+    QVERIFY(!plan.channels[15].used);
+    const plat::ChannelSetup& setup = plan.channels[to];
+    QVERIFY(setup.used && setup.sounds);
+    QCOMPARE(setup.bankMsb, 8);
+    QCOMPARE(setup.program, 19);
+    QCOMPARE(setup.instruments, (std::vector<plat::ProgramChoice>{{8, -1, 19}, {8, -1, 40}}));
+    QCOMPARE(plan.events.size(), before.events.size());
+    for (std::size_t i = 0; i < plan.events.size(); ++i) {
+        const plat::ShortMessage was = before.events[i].message;
+        const plat::ShortMessage now = plan.events[i].message;
+        QCOMPARE(now.channel(), was.channel() == 15 ? to : was.channel());
+        QCOMPARE(now.kind(), was.kind());
+        QCOMPARE(now.data1, was.data1);
+        QCOMPARE(now.data2, was.data2);
+        QCOMPARE(plan.events[i].us, before.events[i].us);
+    }
+    // A song with nothing on the channel is left as it is.
+    QCOMPARE(plat::moveChannel(plan, 15), std::optional<int>(15));
+    QCOMPARE(plan.events.size(), before.events.size());
+}
+
 #include "songscan_test.moc"
