@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -281,6 +282,18 @@ ZoomChoice zoomForScreen(const Settings::Zoom& zoom, int screenWidth, int screen
     if (zoom.factor > fit)
         return {fit, true};
     return {zoom.factor, false};
+}
+
+std::optional<ZoomChoice> zoomForNewScreen(const Settings::Zoom& asked, double current, int screenWidth,
+                                           int screenHeight, int panelWidth, int panelHeight)
+{
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return std::nullopt;
+    const ZoomChoice choice = zoomForScreen(asked, screenWidth, screenHeight, panelWidth, panelHeight);
+    // Both are steps of kZoomStep, or the asked factor itself.
+    if (std::abs(choice.factor - current) < 1e-9)
+        return std::nullopt;
+    return choice;
 }
 
 Outcome parse(int argc, const char* const* argv)

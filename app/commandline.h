@@ -92,6 +92,14 @@ struct ZoomChoice {
 ZoomChoice zoomForScreen(const Settings::Zoom& zoom, int screenWidth, int screenHeight, int panelWidth,
                          int panelHeight);
 
+// When the screen has become `screenWidth` x `screenHeight` while the piano
+// draws at `current`: the zoom to draw at from now on, chosen by the same
+// rule as at start and from what was asked, not from what the last screen
+// allowed (so a zoom brought down goes back up on a larger screen); nothing
+// when `current` is still right or the size is not known.
+std::optional<ZoomChoice> zoomForNewScreen(const Settings::Zoom& asked, double current, int screenWidth,
+                                           int screenHeight, int panelWidth, int panelHeight);
+
 struct Outcome {
     Action action = Action::Run;
     Settings settings;

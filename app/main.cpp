@@ -24,6 +24,10 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
+// Qt reads its scale factor once, at start; the zoom chosen again for a
+// screen that changed size is set through its high-DPI scaling directly.
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformscreen.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,27 +97,74 @@ QString unreachableDisplayText(const i18n::Translation& translation, const std::
         .arg(name);
 }
 
+const formlayout::Control& mainPanel()
+{
+    return *std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel, &formlayout::Control::role);
+}
+
+void logZoomReduced(const cli::Settings::Zoom& zoom, int screenWidth, int screenHeight, double factor)
+{
+    qCWarning(lcDesktop).noquote()
+        << QCoreApplication::translate("Log", "--zoom %1 does not fit the %2 x %3 screen: drawing at %4, "
+                                              "as --zoom fit would")
+               .arg(zoom.factor)
+               .arg(screenWidth)
+               .arg(screenHeight)
+               .arg(factor);
+}
+
 // Qt draws the whole window at the zoom when its scale factor says so; it is
 // read once, when the application object is made, so it is set before.
-void applyZoom(const cli::Settings::Zoom& zoom, const std::optional<plat::ScreenSize>& screen)
+// Returns the factor chosen.
+double applyZoom(const cli::Settings::Zoom& zoom, const std::optional<plat::ScreenSize>& screen)
 {
-    const auto panel = std::ranges::find(formlayout::controls(), formlayout::Role::MainPanel,
-                                         &formlayout::Control::role);
+    const formlayout::Control& panel = mainPanel();
     const cli::ZoomChoice choice = cli::zoomForScreen(zoom, screen ? screen->width : 0, screen ? screen->height : 0,
-                                                      panel->width, panel->height);
-    if (choice.reduced) {
-        qCWarning(lcDesktop).noquote()
-            << QCoreApplication::translate("Log", "--zoom %1 does not fit the %2 x %3 screen: drawing at %4, "
-                                                  "as --zoom fit would")
-                   .arg(zoom.factor)
-                   .arg(screen->width)
-                   .arg(screen->height)
-                   .arg(choice.factor);
-    }
+                                                      panel.width, panel.height);
+    if (choice.reduced)
+        logZoomReduced(zoom, screen->width, screen->height, choice.factor);
     // The zoom is the whole factor: the desktop's own scaling does not come on top.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qputenv("QT_SCALE_FACTOR", QByteArray::number(choice.factor));
+    return choice.factor;
+}
+
+// A --zoom chosen for the screen at start is chosen again, by the same rule,
+// whenever the primary screen changes size or another becomes primary, so
+// that a screen that shrank does not leave the panel and the controls at the
+// top right partly off it, and `fit` fills a screen that grew. Qt's factor
+// from start stays; the screen's own factor on top of it makes up the rest.
+void followScreenWithZoom(TForm1& form, const cli::Settings::Zoom& asked, double startFactor)
+{
+    const auto check = [&form, asked, startFactor] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen || !screen->handle())
+            return;
+        // The screen's own pixels: its geometry in Qt is already divided by the zoom.
+        const QSize pixels = screen->handle()->geometry().size();
+        const formlayout::Control& panel = mainPanel();
+        const std::optional<cli::ZoomChoice> next =
+            cli::zoomForNewScreen(asked, QHighDpiScaling::factor(screen), pixels.width(), pixels.height(),
+                                  panel.width, panel.height);
+        if (!next)
+            return;
+        if (next->reduced)
+            logZoomReduced(asked, pixels.width(), pixels.height(), next->factor);
+        QHighDpiScaling::setScreenFactor(screen, next->factor / startFactor);
+        form.ScreenChanged(screen->geometry());
+        form.update();
+    };
+    // After the window has followed the change at the old zoom, so that the
+    // last word is the new zoom's.
+    const auto later = [&form, check] { QTimer::singleShot(0, &form, check); };
+    const auto watch = [&form, later](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &form, later);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &form, watch);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, &form, later);
 }
 
 // The one line written while all is well: which program, where its data
@@ -219,8 +270,7 @@ int main(int argc, char** argv)
     plat::BarWatcher barWatcher = plat::BarWatcher::start(display);
     logStart(translation, dataFolder);
 
-    if (command.settings.zoom)
-        applyZoom(*command.settings.zoom, x11Screen);
+    const double startZoom = command.settings.zoom ? applyZoom(*command.settings.zoom, x11Screen) : 1.0;
 
     // Reaching the sound server and loading the SoundFont begin now, but the
     // load, all of it work for a core, waits for the window's first picture:
@@ -296,6 +346,8 @@ int main(int argc, char** argv)
     // Cover the screen also where no window manager honours full screen.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         form.setGeometry(screen->geometry());
+    if (command.settings.zoom)
+        followScreenWithZoom(form, *command.settings.zoom, startZoom);
     FirstPicture firstPicture(&form, [&windowShown] { windowShown.open(); });
     form.showFullScreen();
     QTimer::singleShot(kFullIconDelay, &form, [] {

@@ -12,6 +12,9 @@ esac
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev
+  # Qt's high-DPI scaling, through which a --zoom follows a screen that
+  # changes size.
+  qt6-base-private-dev
   # lrelease, which turns the translations into what the program reads, and
   # lupdate, which the translation check runs; CMake finds them through
   # qt6-tools-dev. Qt's own texts in Russian (standard buttons).

@@ -105,5 +105,64 @@ for wm in openbox none; do
     bb_assert_no_dialog
     bb_stop_session
 done
+# zoom_panel_spans FACTOR SIZE: the main panel, centred on the screen the
+# window sees at FACTOR, spans the panel's 697 points less its light edges
+# at FACTOR pixels a point on a row just inside its top edge; looked at until
+# it is drawn so, or for 5 s. Sets px and py, its corner in the window's points.
+zoom_panel_spans() {
+    local factor=$1 width=${2%x*} height=${2#*x} row want
+    read -r px py row want <<<"$(awk -v f="$factor" -v w="$width" -v h="$height" 'BEGIN {
+        px = int(int(w / f) / 2) - 350; py = int(int(h / f) / 2) - 172
+        printf "%d %d %d %d\n", px, py, (py + 4) * f, 695 * f }')"
+    shot=$(bb_artifacts)/zoom-$factor-$2.png span=0
+    spans() {
+        bb_screenshot "$shot"
+        span=$(timeout 20 convert "$shot" -crop "${width}x1+0+$row" +repage -depth 8 txt:- |
+            sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p' |
+            awk -v c="$shadow" 'BEGIN { split(c, s) }
+                ($2 - s[1]) ^ 2 + ($3 - s[2]) ^ 2 + ($4 - s[3]) ^ 2 < 100 { if (first == "") first = $1; last = $1 }
+                END { print (first == "" ? 0 : last - first + 1) }')
+        ((span > want - 12 && span < want + 12))
+    }
+    bb_poll 5 spans ||
+        failures+=("zoom $factor at $2: the main panel spans $span pixels on row $row, want about $want (screenshot $shot)")
+}
+
+# --zoom fit follows the screen: chosen again for the new size, 1.25 at
+# 1024 x 768 and 1.5 at 1280 x 1024, the main panel centred at it and key 13
+# sounding where it is drawn.
+BB_NAME=screen_resize_zoom_fit
+BB_WINDOW_MANAGER=none bb_start_session 1280x1024
+set_size 1024x768
+bb_start_program "$program" "$demo" --zoom fit
+set_size 1280x1024
+zoom_panel_spans 1.5 1280x1024
+bb_record_start "$(bb_artifacts)/key-zoom-fit.wav"
+bb_press "$(awk -v x=$((px + 8 + 232 + 16)) 'BEGIN { printf "%d", x * 1.5 }')" \
+    "$(awk -v y=$((py + 310)) 'BEGIN { printf "%d", y * 1.5 }')" 1.2
+bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+bb_record_until "$BB_UP_AT"
+bb_record_stop
+bb_probe "$(bb_artifacts)/key-zoom-fit.wav" "$BB_FROM" "$BB_LEN"
+awk "BEGIN { exit !($BB_RMS > $loud_rms && $BB_HZ > $key_hz * (1 - $pitch_tolerance) &&
+                    $BB_HZ < $key_hz * (1 + $pitch_tolerance)) }" ||
+    failures+=("--zoom fit at 1280x1024: key 13 at its place does not sound at $key_hz Hz ($BB_PROBE)")
+bb_assert_no_dialog
+bb_stop_session
+
+# --zoom 1.5, which fits 1280 x 1024, is brought down to 1.25 on 1024 x 768
+# with one line in the log, and goes back to 1.5 when the screen grows again.
+BB_NAME=screen_resize_zoom_asked
+BB_WINDOW_MANAGER=none bb_start_session 1280x1024
+bb_start_program "$program" "$demo" --zoom 1.5
+set_size 1024x768
+zoom_panel_spans 1.25 1024x768
+reduced=$(grep -c 'zoom 1.5 does not fit the 1024 x 768 screen: drawing at 1.25' "$BB_PROGRAM_LOG" || true)
+((reduced == 1)) || failures+=("the log says $reduced times that --zoom 1.5 was brought down at 1024x768, want once")
+set_size 1280x1024
+zoom_panel_spans 1.5 1280x1024
+bb_assert_no_dialog
+bb_stop_session
+
 ((${#failures[@]} == 0)) || bb_fail "$(printf '%s; ' "${failures[@]}")"
 bb_log "PASS"

@@ -20,6 +20,34 @@ class LayoutTest : public QObject {
         QTest::newRow(name) << QString(name) << QString(parent) << geometry << tag << group << down;
     }
 
+    // The screen the window sees at a zoom: the real one divided by it.
+    static QSize seenAt(QSize screen, double factor)
+    {
+        return QSize(int(screen.width() / factor), int(screen.height() / factor));
+    }
+
+    // Every control is inside the window, and "Х" and "?" are not hidden
+    // under the main panel.
+    static void controlsOnTheWindow(TForm1& form, double factor)
+    {
+        const FormControls& c = form.controls();
+        std::vector<QWidget*> shown{c.title, c.closeButton, c.helpButton, c.mainPanel, c.stopButton};
+        shown.insert(shown.end(), c.songButtons.begin(), c.songButtons.end());
+        shown.insert(shown.end(), c.instrumentButtons.begin(), c.instrumentButtons.end());
+        shown.insert(shown.end(), c.keys.begin(), c.keys.end());
+        for (QWidget* w : shown) {
+            const QRect at(w->mapTo(&form, QPoint(0, 0)), w->size());
+            QVERIFY2(form.rect().contains(at), qPrintable(QString("%1 at %2,%3 %4x%5 is off the %6x%7 window (zoom %8)")
+                                                              .arg(w->objectName()).arg(at.x()).arg(at.y())
+                                                              .arg(at.width()).arg(at.height())
+                                                              .arg(form.width()).arg(form.height()).arg(factor)));
+        }
+        for (QWidget* w : {static_cast<QWidget*>(c.closeButton), static_cast<QWidget*>(c.helpButton)}) {
+            const QPoint centre = w->geometry().center();
+            QVERIFY2(form.childAt(centre) == w, qPrintable(w->objectName() + " is covered by another control"));
+        }
+    }
+
 private slots:
     void controlsMatchTheLayout_data()
     {
@@ -94,27 +122,70 @@ private slots:
         QFETCH(QSize, screen);
         const cli::ZoomChoice zoom =
             cli::zoomForScreen(cli::Settings::Zoom{fit, asked}, screen.width(), screen.height(), 697, 345);
-        const QSize seen(int(screen.width() / zoom.factor), int(screen.height() / zoom.factor));
+        const QSize seen = seenAt(screen, zoom.factor);
         FormFixture f(seen);
         TForm1& form = f.create();
         form.setGeometry(QRect(QPoint(0, 0), seen));
         form.show();
-        const FormControls& c = form.controls();
-        std::vector<QWidget*> shown{c.title, c.closeButton, c.helpButton, c.mainPanel, c.stopButton};
-        shown.insert(shown.end(), c.songButtons.begin(), c.songButtons.end());
-        shown.insert(shown.end(), c.instrumentButtons.begin(), c.instrumentButtons.end());
-        shown.insert(shown.end(), c.keys.begin(), c.keys.end());
-        for (QWidget* w : shown) {
-            const QRect at(w->mapTo(&form, QPoint(0, 0)), w->size());
-            QVERIFY2(form.rect().contains(at), qPrintable(QString("%1 at %2,%3 %4x%5 is off the %6x%7 window (zoom %8)")
-                                                              .arg(w->objectName()).arg(at.x()).arg(at.y())
-                                                              .arg(at.width()).arg(at.height())
-                                                              .arg(seen.width()).arg(seen.height()).arg(zoom.factor)));
-        }
-        for (QWidget* w : {static_cast<QWidget*>(c.closeButton), static_cast<QWidget*>(c.helpButton)}) {
-            const QPoint centre = w->geometry().center();
-            QVERIFY2(form.childAt(centre) == w, qPrintable(w->objectName() + " is covered by another control"));
-        }
+        controlsOnTheWindow(form, zoom.factor);
+    }
+
+    // The screen changes size while the piano runs with a --zoom: the zoom is
+    // chosen again by the same rule as at start, from what was asked, and at
+    // it every control is on the new screen.
+    void zoomFollowsTheScreen_data()
+    {
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<QSize>("before");
+        QTest::addColumn<QSize>("after");
+        QTest::addColumn<double>("want");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("fit, larger") << true << 1.0 << QSize(1024, 768) << QSize(1280, 1024) << 1.5 << true << false;
+        QTest::newRow("fit, smaller") << true << 1.0 << QSize(1920, 1080) << QSize(1024, 768) << 1.25 << true << false;
+        QTest::newRow("fit, down to 1") << true << 1.0 << QSize(1280, 1024) << QSize(800, 600) << 1.0 << true << false;
+        QTest::newRow("fit, same steps") << true << 1.0 << QSize(1024, 768) << QSize(1025, 769) << 1.25 << false
+                                         << false;
+        QTest::newRow("2 no longer fits") << false << 2.0 << QSize(1920, 1080) << QSize(1024, 768) << 1.25 << true
+                                          << true;
+        QTest::newRow("2 back up") << false << 2.0 << QSize(1024, 768) << QSize(1920, 1080) << 2.0 << true << false;
+        QTest::newRow("4 down further") << false << 4.0 << QSize(1280, 1024) << QSize(800, 600) << 1.0 << true
+                                        << true;
+        QTest::newRow("4 up, still reduced") << false << 4.0 << QSize(1024, 768) << QSize(1920, 1080) << 2.25 << true
+                                             << true;
+        QTest::newRow("1.5 still fits") << false << 1.5 << QSize(1920, 1080) << QSize(1280, 1024) << 1.5 << false
+                                        << false;
+        QTest::newRow("1.25 still fits") << false << 1.25 << QSize(1280, 1024) << QSize(1024, 768) << 1.25 << false
+                                         << false;
+    }
+    void zoomFollowsTheScreen()
+    {
+        QFETCH(bool, fit);
+        QFETCH(double, asked);
+        QFETCH(QSize, before);
+        QFETCH(QSize, after);
+        QFETCH(double, want);
+        QFETCH(bool, changed);
+        QFETCH(bool, reduced);
+        const cli::Settings::Zoom zoom{fit, asked};
+        const double start = cli::zoomForScreen(zoom, before.width(), before.height(), 697, 345).factor;
+        const std::optional<cli::ZoomChoice> next =
+            cli::zoomForNewScreen(zoom, start, after.width(), after.height(), 697, 345);
+        QCOMPARE(next.has_value(), changed);
+        const double factor = next ? next->factor : start;
+        QCOMPARE(factor, want);
+        QCOMPARE(next && next->reduced, reduced);
+        // The same answer as a start on the new screen.
+        QCOMPARE(factor, cli::zoomForScreen(zoom, after.width(), after.height(), 697, 345).factor);
+
+        FormFixture f(seenAt(before, start));
+        TForm1& form = f.create();
+        form.setGeometry(QRect(QPoint(0, 0), seenAt(before, start)));
+        form.show();
+        form.ScreenChanged(QRect(QPoint(0, 0), seenAt(after, factor)));
+        QCOMPARE(form.size(), seenAt(after, factor));
+        controlsOnTheWindow(form, factor);
     }
 
     void textsAndLook()

@@ -44,8 +44,9 @@ for row in "${control[@]}"; do
 done
 [[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long text"
 depends=$(field Depends)
-# The two files the program opens by name, and what dpkg-shlibdeps must have found.
-for dep in fluid-soundfont-gm fonts-dejavu-core 'libc6 ' 'libfluidsynth3 ' 'libqt6widgets6 ' 'libpulse0 ' 'libxtst6'; do
+# The two files the program opens by name, the one Qt release it was built
+# against, and what dpkg-shlibdeps must have found.
+for dep in fluid-soundfont-gm fonts-dejavu-core 'qt6-base-abi (= 6.' 'libc6 ' 'libfluidsynth3 ' 'libqt6widgets6 ' 'libpulse0 ' 'libxtst6'; do
     [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks ${dep% }: $depends"
 done
 # Any General MIDI SoundFont will do: Debian's small one provides what the
