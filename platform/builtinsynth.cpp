@@ -254,7 +254,10 @@ void BuiltinSynth::onWake()
 {
     if (server_)
         server_->wake();
-    if (!server_ || !server_->connected())
+    // A supervisor asleep for good (its last look found the stream paused)
+    // starts looking at the log's news again; a stream that resumed after
+    // that look has the flag still up.
+    if (!server_ || !server_->connected() || supervisorAsleep_.exchange(false))
         poke();
 }
 
@@ -290,9 +293,13 @@ void BuiltinSynth::supervise()
     while (!stopping_) {
         poked_ = false;
         lock.unlock();
+        // Up before the stream is looked at, so that a stream resumed after
+        // this look finds it up and pokes.
+        supervisorAsleep_ = true;
 
         const Clock::time_point now = Clock::now();
         const bool serverUp = server_ && server_->connected();
+        const bool streamPlaying = serverUp && !server_->paused();
         const bool busy = !engine_->isIdle();
         if (busy)
             lastBusy = now;
@@ -307,7 +314,8 @@ void BuiltinSynth::supervise()
                                  .serverSeenAt = serverSeenAt,
                                  .lastBusy = lastBusy,
                                  .cardTryAt = cardTryAt,
-                                 .serverWait = options_.serverWait};
+                                 .serverWait = options_.serverWait,
+                                 .streamPlaying = streamPlaying};
 
         switch (supervision::cardStep(scene)) {
         case supervision::CardStep::Leave:
@@ -380,6 +388,9 @@ void BuiltinSynth::supervise()
             }
             cardWasUsed = cardWasUsed || cardInUse;
         }
+        // What the render kept for the log, FluidSynth's messages from
+        // inside a render.
+        log::writeDeferred();
         if (server_) {
             const long long buffer = server_->bufferUsec();
             if (buffer > bufferTold) {
@@ -424,6 +435,8 @@ void BuiltinSynth::supervise()
         scene.cardTryAt = cardTryAt;
         const Clock::time_point wakeAt = supervision::nextTurn(scene, verdict_, deadline, clockRunning);
 
+        if (wakeAt != Clock::time_point::max())
+            supervisorAsleep_ = false;
         lock.lock();
         const auto woken = [this] { return stopping_ || poked_; };
         if (wakeAt == Clock::time_point::max())

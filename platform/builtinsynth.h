@@ -142,6 +142,9 @@ private:
     std::condition_variable superCv_;
     bool poked_ = false;     // guarded by superMutex_
     bool stopping_ = false;  // guarded by superMutex_
+    // Up while the supervisor sleeps with no time set, so that a note which
+    // resumes the stream wakes it to look at the log's news while it plays.
+    std::atomic<bool> supervisorAsleep_{false};
 };
 
 }  // namespace plat

@@ -9,7 +9,8 @@
 // the one sink the program installs at start, before any of the platform's
 // threads runs, and removes after they have ended; without one (tests,
 // tools) lines are dropped. Lines are written from the platform's own
-// threads, never from the render thread.
+// threads; the render thread only keeps its lines with defer(), and
+// another thread writes them with writeDeferred().
 //
 // A line's text is English with %1, %2 ... for its values, marked with
 // PLAT_LOG_TEXT so that lupdate files it for translation (the program's
@@ -61,5 +62,14 @@ inline void debug(Area area, const char* text, std::initializer_list<std::string
 {
     write(area, Level::Debug, "Log", text, values);
 }
+
+// Keeps a line from the render thread, which must not write one: the
+// sink may allocate, lock and write to a file. Never allocates or waits;
+// `value` is cut to a few hundred bytes, and when too many lines are kept
+// at once the latest are dropped and counted.
+void defer(Area area, Level level, const char* context, const char* text, std::string_view value);
+// Writes the lines kept with defer(), oldest first, then one line saying
+// how many were dropped, if any. Any thread but the render.
+void writeDeferred();
 
 }  // namespace plat::log

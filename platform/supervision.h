@@ -25,6 +25,11 @@ inline constexpr Duration kCardIdleRelease = 500ms;
 // returns. A late turn renders no more than the most at once.
 inline constexpr Duration kSilentClockStep = 20ms;
 inline constexpr Duration kSilentClockMostAtOnce = 200ms;
+// While the server's stream plays, the supervisor looks this often at what
+// the stream's thread, which renders and so writes nothing, left for the
+// log: a raised buffer, FluidSynth's messages. Paused, it needs no look:
+// the pause itself wakes the supervisor.
+inline constexpr Duration kLogLook = 500ms;
 
 // What one turn of the supervisor sees.
 struct Scene {
@@ -38,6 +43,7 @@ struct Scene {
     TimePoint lastBusy;           // the last turn something sounded (or the card opened)
     TimePoint cardTryAt;          // not before this after a failed try
     Duration serverWait = 10s;    // how long a missing server is waited for
+    bool streamPlaying = false;   // the server's stream is up and not paused for silence
 };
 
 // Where a server is expected, the card is left to it until it has not
@@ -107,7 +113,7 @@ constexpr TimePoint nextTurn(const Scene& after, Verdict v, TimePoint deadline, 
     if (v == Verdict::Pending)
         at = std::min(at, deadline);
     if (after.serverUp)
-        return at;
+        return after.streamPlaying ? std::min(at, after.now + kLogLook) : at;
     const bool allowed = cardAllowed(after);
     if (after.busy && !allowed)
         at = std::min(at, after.serverSeenAt + after.serverWait);

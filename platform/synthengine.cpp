@@ -1,11 +1,12 @@
 #include "platform/synthengine.h"
 
+#include "platform/log.h"
+
 #include <fluidsynth.h>
 
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -20,11 +21,31 @@ constexpr int kDrumBank = 128;
 constexpr int kCcBankMsb = ShortMessage::kBankSelect;
 constexpr int kCcBankLsb = ShortMessage::kBankSelectFine;
 
-// FluidSynth prints its warnings on stderr by default; keep only real errors.
-void quietLog(int level, const char* message, void*)
+// True on a thread while it renders. FluidSynth may speak from inside a
+// render (a voice it cannot start, a sample it cannot find), where nothing
+// may be written; such a line waits in the platform log's ring instead.
+thread_local bool rendering = false;
+
+class RenderScope {
+public:
+    RenderScope() { rendering = true; }
+    ~RenderScope() { rendering = false; }
+    RenderScope(const RenderScope&) = delete;
+    RenderScope& operator=(const RenderScope&) = delete;
+};
+
+// FluidSynth writes its messages straight to standard error by default;
+// they go to the log instead, in its form: errors and warnings as the sound
+// area's warnings, the rest as debug lines, shown only when asked for.
+void fluidLog(int level, const char* message, void*)
 {
-    if (level <= FLUID_ERR)
-        std::fprintf(stderr, "fluidsynth: %s\n", message);
+    const log::Level ours = level <= FLUID_WARN ? log::Level::Warning : log::Level::Debug;
+    const char* text = PLAT_LOG_TEXT("Log", "FluidSynth: %1");
+    const std::string_view value = message ? message : "";
+    if (rendering)
+        log::defer(log::Area::Sound, ours, "Log", text, value);
+    else
+        log::write(log::Area::Sound, ours, "Log", text, {value});
 }
 
 }  // namespace
@@ -43,7 +64,7 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     static std::once_flag logOnce;
     std::call_once(logOnce, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, quietLog, nullptr);
+            fluid_set_log_function(level, fluidLog, nullptr);
     });
 
     if (Status header = checkSoundFontHeader(config.soundFont); !header)
@@ -244,6 +265,7 @@ void SynthEngine::advanceSource(int frames)
 
 void SynthEngine::renderInterleaved(float* out, int frames)
 {
+    const RenderScope scope;
     std::unique_lock lock(renderMutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
         std::fill(out, out + 2 * frames, 0.0f);
@@ -259,6 +281,7 @@ void SynthEngine::renderInterleaved(float* out, int frames)
 
 void SynthEngine::render(float* left, float* right, int frames)
 {
+    const RenderScope scope;
     std::unique_lock lock(renderMutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
         std::fill(left, left + frames, 0.0f);
@@ -274,6 +297,7 @@ void SynthEngine::render(float* left, float* right, int frames)
 
 int SynthEngine::process(int frames, int fxCount, float** fx, int outCount, float** out)
 {
+    const RenderScope scope;
     std::unique_lock lock(renderMutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
         for (int i = 0; i < outCount; ++i)

@@ -329,6 +329,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the song %1 leaves no MIDI channel free for its part on channel %2: that part shares the keys&apos; channel and may change their sound</source>
         <translation>the song %1 leaves no MIDI channel free for its part on channel %2: that part shares the keys&apos; channel and may change their sound</translation>
     </message>
+    <message>
+        <source>%1 more lines from the sound&apos;s thread were left out: too many came at once</source>
+        <translation>%1 more lines from the sound&apos;s thread were left out: too many came at once</translation>
+    </message>
+    <message>
+        <source>FluidSynth: %1</source>
+        <translation>FluidSynth: %1</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

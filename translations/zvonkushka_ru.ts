@@ -329,6 +329,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the song %1 leaves no MIDI channel free for its part on channel %2: that part shares the keys&apos; channel and may change their sound</source>
         <translation>в песне %1 нет свободного MIDI-канала для её партии на канале %2: эта партия звучит на канале клавиш и может изменить их звук</translation>
     </message>
+    <message>
+        <source>%1 more lines from the sound&apos;s thread were left out: too many came at once</source>
+        <translation>строки из потока звука пропущены (%1): слишком много пришло сразу</translation>
+    </message>
+    <message>
+        <source>FluidSynth: %1</source>
+        <translation>FluidSynth сообщает: %1</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

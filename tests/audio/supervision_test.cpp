@@ -165,6 +165,33 @@ private slots:
         const TimePoint turn = plat::supervision::nextTurn(scene(after), verdict, at(10000), clockRunning);
         QCOMPARE(turn, turnMs < 0 ? TimePoint::max() : at(turnMs));
     }
+
+    // The stream's thread writes nothing: what it leaves for the log (a
+    // raised buffer, FluidSynth's words from a render) is looked for every
+    // half second while the stream plays, and only then.
+    void nextTurnLooksAtTheLogWhileTheStreamPlays_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<bool>("streamPlaying");
+        QTest::addColumn<int>("verdictMs");  // the pending verdict's deadline; -1: decided
+        QTest::addColumn<int>("turnMs");     // -1: only news wakes it
+        QTest::newRow("the stream plays") << true << true << -1 << 5500;
+        QTest::newRow("the stream paused for silence") << true << false << -1 << -1;
+        QTest::newRow("the verdict is due first") << true << true << 5200 << 5200;
+        QTest::newRow("no server: the card's try, no look") << false << true << -1 << 0;
+    }
+    void nextTurnLooksAtTheLogWhileTheStreamPlays()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(bool, streamPlaying);
+        QFETCH(int, verdictMs);
+        QFETCH(int, turnMs);
+        Scene after = scene(Seen{5000, false, serverUp, true, false, true, 5000, 5000, 0});
+        after.streamPlaying = streamPlaying;
+        const Verdict verdict = verdictMs < 0 ? Verdict::Sound : Verdict::Pending;
+        const TimePoint turn = plat::supervision::nextTurn(after, verdict, at(verdictMs), false);
+        QCOMPARE(turn, turnMs < 0 ? TimePoint::max() : at(turnMs));
+    }
 };
 
 QTEST_APPLESS_MAIN(SupervisionTest)
