@@ -44,8 +44,9 @@ for row in "${control[@]}"; do
 done
 [[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no long text"
 depends=$(field Depends)
-# The two files the program opens by name, the one Qt release it was built
-# against, and what dpkg-shlibdeps must have found.
+# The two files the program opens by name, and what dpkg-shlibdeps must have
+# found: the libraries, and the one Qt release whose private high-DPI scaling
+# (the zoom that follows the screen) it was built against.
 for dep in fluid-soundfont-gm fonts-dejavu-core 'qt6-base-abi (= 6.' 'libc6 ' 'libfluidsynth3 ' 'libqt6widgets6 ' 'libpulse0 ' 'libxtst6'; do
     [[ ", $depends," == *", $dep"* ]] || fail "Depends lacks ${dep% }: $depends"
 done
