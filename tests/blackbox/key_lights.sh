@@ -16,32 +16,7 @@ stop_x=798
 # a minute: keys 31, 31, 32 and 34.
 first_key=31 later_keys="32 34"
 
-black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
-# The screen x of a key's middle and the row to read it on: white keys low
-# down, where no black key lies over them; black keys halfway down.
-key_point() {
-    local tag=$1 whites=0 t
-    for ((t = 1; t < tag; t++)); do
-        [[ $black_keys == *" $t "* ]] || whites=$((whites + 1))
-    done
-    if [[ $black_keys == *" $tag "* ]]; then
-        echo "$((px + 8 + 8 + 32 * whites - 8 + 8)) $((py + 192 + 8 + 40))"
-    else
-        echo "$((px + 8 + 8 + 32 * whites + 16)) $((py + 192 + 8 + 100))"
-    fi
-}
-
-# row_colours FILE Y: "x r g b" for every pixel of one screen row.
-row_colours() {
-    timeout 20 convert "$1" -crop "1024x1+0+$2" +repage -depth 8 txt:- |
-        sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p'
-}
-
-# "tag x row" for every key, worked out once.
-key_table=$(for ((tag = 1; tag <= 36; tag++)); do
-    read -r x y <<<"$(key_point "$tag")"
-    echo "$tag $x $y"
-done)
+source "$(dirname "$0")/keys.sh"
 
 # lit_keys FILE: the Tags of the keys drawn in the warm light colour: far
 # more red than blue, where a key at rest or pressed is grey, white or black.

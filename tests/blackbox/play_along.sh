@@ -19,31 +19,8 @@ hold=0.8
 rest=1
 [[ $mode == magic ]] && rest=3.5
 
-black_keys=" 2 4 6 9 11 14 16 18 21 23 26 28 30 33 35 "
-# The screen x of a key's middle and the row to read it on: white keys low
-# down, where no black key lies over them; black keys halfway down.
-key_point() {
-    local tag=$1 whites=0 t
-    for ((t = 1; t < tag; t++)); do
-        [[ $black_keys == *" $t "* ]] || whites=$((whites + 1))
-    done
-    if [[ $black_keys == *" $tag "* ]]; then
-        echo "$((px + 16 + 32 * whites)) $((py + 240))"
-    else
-        echo "$((px + 32 + 32 * whites)) $((py + 300))"
-    fi
-}
+source "$(dirname "$0")/keys.sh"
 key_hz() { awk -v n="$(($1 + 40))" 'BEGIN { printf "%.2f\n", 440 * 2 ^ ((n - 69) / 12) }'; }
-
-# row_colours FILE Y: "x r g b" for every pixel of one screen row.
-row_colours() {
-    timeout 20 convert "$1" -crop "1024x1+0+$2" +repage -depth 8 txt:- |
-        sed -n 's/^\([0-9]*\),0: *(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3 \4/p'
-}
-key_table=$(for ((tag = 1; tag <= 36; tag++)); do
-    read -r x y <<<"$(key_point "$tag")"
-    echo "$tag $x $y"
-done)
 # keys_in FILE green|warm: the Tags of the keys drawn in the lesson's green
 # ("press me") or in a song's warm light.
 keys_in() {
