@@ -477,6 +477,28 @@ bb_pixel() {
         awk '{ printf "%d %d %d\n", $1, $2, $3 }'
 }
 
+# bb_probe_mismatches FILE PX PY WIDTH TOLERANCE PROBE...: one line for each
+# probe ("name xexpr yexpr r g b"; PX, PY and W in the expressions stand for
+# the panel's corner and the screen's width) whose pixel in the screenshot is
+# further than TOLERANCE from its colour.
+bb_probe_mismatches() {
+    local shot=$1 px=$2 py=$3 width=$4 tolerance=$5 row name xexpr yexpr r g b x y got_r got_g got_b
+    shift 5
+    for row in "$@"; do
+        read -r name xexpr yexpr r g b <<<"$row"
+        x=${xexpr//PX/$px}
+        x=$((${x//W/$width}))
+        y=$((${yexpr//PY/$py}))
+        read -r got_r got_g got_b <<<"$(bb_pixel "$shot" "$x" "$y")"
+        if ! awk -v a="$r $g $b" -v b="$got_r $got_g $got_b" -v t="$tolerance" 'BEGIN {
+                split(a, e); split(b, g)
+                for (i = 1; i <= 3; i++) { d = e[i] - g[i]; if (g[i] == "" || d > t || -d > t) exit 1 }
+            }'; then
+            echo "$name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b)"
+        fi
+    done
+}
+
 # bb_dark_share FILE AREA: the share of the pixels of AREA (WxH+X+Y) of a
 # picture that are dark, as text is, from 0 to 1.
 bb_dark_share() {

@@ -52,7 +52,7 @@ failures=()
 # check SIZE: the window covers the screen of SIZE and the controls stand
 # where a start on it puts them.
 check() {
-    local size=$1 width=${1%x*} height=${1#*x} px py shot row name xexpr yexpr r g b x y got_r got_g got_b
+    local size=$1 width=${1%x*} height=${1#*x} px py shot miss
     px=$((width / 2 - 350)) py=$((height / 2 - 172))
     if ! bb_poll 5 window_is "$size+0+0"; then
         failures+=("at $size the window is $(window_geometry)")
@@ -61,19 +61,9 @@ check() {
     sleep 0.5
     shot=$(bb_artifacts)/resized-$size.png
     bb_screenshot "$shot"
-    for row in "${probes[@]}"; do
-        read -r name xexpr yexpr r g b <<<"$row"
-        x=${xexpr//PX/$px}
-        x=$((${x//W/$width}))
-        y=$((${yexpr//PY/$py}))
-        read -r got_r got_g got_b <<<"$(bb_pixel "$shot" "$x" "$y")"
-        if ! awk -v a="$r $g $b" -v b="$got_r $got_g $got_b" -v t="$tolerance" 'BEGIN {
-                split(a, e); split(b, g)
-                for (i = 1; i <= 3; i++) { d = e[i] - g[i]; if (g[i] == "" || d > t || -d > t) exit 1 }
-            }'; then
-            failures+=("$size: $name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b) (screenshot $shot)")
-        fi
-    done
+    while IFS= read -r miss; do
+        failures+=("$size: $miss (screenshot $shot)")
+    done < <(bb_probe_mismatches "$shot" "$px" "$py" "$width" "$tolerance" "${probes[@]}")
     # Key 13 where it now stands, on its lower part.
     bb_record_start "$(bb_artifacts)/key-$size.wav"
     bb_press $((px + 8 + 232 + 16)) $((py + 310)) 1.2

@@ -40,22 +40,12 @@ sizes=(
 # Takes a screenshot of the window at $size and checks every probe point;
 # sets wrong to what is off, and succeeds when nothing is.
 probes_right() {
-    local row name xexpr yexpr r g b x y got_r got_g got_b
+    local miss
     wrong=()
     bb_screenshot "$shot"
-    for row in "${probes[@]}"; do
-        read -r name xexpr yexpr r g b <<<"$row"
-        x=${xexpr//PX/$px}
-        x=$((${x//W/$width}))
-        y=$((${yexpr//PY/$py}))
-        read -r got_r got_g got_b <<<"$(bb_pixel "$shot" "$x" "$y")"
-        if ! awk -v a="$r $g $b" -v b="$got_r $got_g $got_b" -v t="$tolerance" 'BEGIN {
-                split(a, e); split(b, g)
-                for (i = 1; i <= 3; i++) { d = e[i] - g[i]; if (g[i] == "" || d > t || -d > t) exit 1 }
-            }'; then
-            wrong+=("$size $name at ($x,$y) is ($got_r,$got_g,$got_b), want ($r,$g,$b)")
-        fi
-    done
+    while IFS= read -r miss; do
+        wrong+=("$size $miss")
+    done < <(bb_probe_mismatches "$shot" "$px" "$py" "$width" "$tolerance" "${probes[@]}")
     ((${#wrong[@]} == 0))
 }
 
