@@ -14,15 +14,16 @@ std::optional<songs::Tune> MediaLessonSound::start(const std::string& song)
     const auto file = plat::readSongFile(media_.songPath(song));
     if (!file)
         return std::nullopt;
-    auto tune = songs::readTune(file.value());
+    // A song the player cannot read is reported as it is refused.
+    const auto plan = plat::scanSong(file.value());
+    if (!plan)
+        return std::nullopt;
+    auto tune = songs::tuneOf(plan.value());
     if (!tune) {
-        // A song the player cannot read is reported as it is refused.
-        if (plat::scanSong(file.value())) {
-            plat::log::warning(plat::log::Area::Songs,
-                               PLAT_LOG_TEXT("Log", "the song %1 has no tune to play along with (no track named "
-                                                    "melody and no notes off the drums): it plays to listen"),
-                               {song});
-        }
+        plat::log::warning(plat::log::Area::Songs,
+                           PLAT_LOG_TEXT("Log", "the song %1 has no tune to play along with (no track named "
+                                                "melody and no notes off the drums): it plays to listen"),
+                           {song});
         return std::nullopt;
     }
     // Held at its very start until the lesson says how far it may go; the

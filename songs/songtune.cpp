@@ -10,7 +10,12 @@ std::optional<Tune> readTune(std::span<const std::uint8_t> file)
     const plat::Result<plat::SongPlan> plan = plat::scanSong(file);
     if (!plan)
         return std::nullopt;
-    auto found = melody::findMelody(melody::songNotesOf(plan.value()));
+    return tuneOf(plan.value());
+}
+
+std::optional<Tune> tuneOf(const plat::SongPlan& plan)
+{
+    auto found = melody::findMelody(melody::songNotesOf(plan));
     if (!found || found->steps.empty())
         return std::nullopt;
     Tune tune;
@@ -18,7 +23,7 @@ std::optional<Tune> readTune(std::span<const std::uint8_t> file)
     tune.steps = std::move(found->steps);
     // The instrument in effect at the tune's first note: its channel's
     // changes up to that note, from any track, in the order they are played.
-    for (const plat::SongEvent& e : plan.value().events) {
+    for (const plat::SongEvent& e : plan.events) {
         const plat::ShortMessage m = e.message;
         if (m.channel() != tune.part.channel)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/songscan.h"
 #include "songs/melody.h"
 
 #include <cstdint>
@@ -24,5 +25,7 @@ struct Tune {
 // The file's tune and its instrument, read as the song player reads the
 // file; nothing when it cannot be played or has no tune to play along with.
 std::optional<Tune> readTune(std::span<const std::uint8_t> file);
+// The same from a song already read as the song player reads it.
+std::optional<Tune> tuneOf(const plat::SongPlan& plan);
 
 }  // namespace songs
