@@ -1,4 +1,25 @@
-# Shared by the benchmark scripts: reading a process's memory and CPU from /proc.
+# Shared by the benchmark scripts: finding the build tree they measure, and
+# reading a process's memory and CPU from /proc.
+
+# bench_build_tree ARGS...: takes the build tree from the command line and
+# sets build, demo and program, or stops with the usage.
+bench_build_tree() {
+    if (($# < 1)); then
+        echo "usage: $0 BUILD_DIR" >&2
+        exit 2
+    fi
+    build=$(readlink -f "$1")
+    # shellcheck disable=SC2034
+    demo=$build/demo program=$build/app/zvonkushka
+}
+# bench_need FILE...: stops when the build tree lacks one of them.
+bench_need() {
+    local f
+    for f; do
+        [[ -e $f ]] || { echo "missing $f: build the tree first" >&2; exit 2; }
+    done
+}
+
 hz=$(getconf CLK_TCK)
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 # status_kb PID FIELD: a "kB" field of /proc/PID/status (VmRSS, VmHWM...).

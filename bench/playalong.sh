@@ -6,18 +6,12 @@
 # sample on the sink's monitor, for the right key in a follow lesson and for
 # a key outside a lesson, each after the stream has paused. Nothing is judged.
 set -u
-if (($# < 1)); then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-build=$(readlink -f "$1")
 here=$(dirname "$(readlink -f "$0")")
-demo=$build/demo
-program=$build/app/zvonkushka
+# shellcheck source=benchlib.sh
+source "$here/benchlib.sh"
+bench_build_tree "$@"
 BB_WAVPROBE=$build/tests/support/wavprobe
-for f in "$program" "$demo/1.mid" "$BB_WAVPROBE"; do
-    [[ -e $f ]] || { echo "missing $f: build the tree first" >&2; exit 2; }
-done
+bench_need "$program" "$demo/1.mid" "$BB_WAVPROBE"
 
 BB_NAME=playalong_bench
 BB_DEADLINE=${BB_DEADLINE:-300}
@@ -25,8 +19,6 @@ BB_DEADLINE=${BB_DEADLINE:-300}
 BB_KEEP_LOGS_ON_ERROR=0
 # shellcheck source=../tests/blackbox/lib.sh
 source "$here/../tests/blackbox/lib.sh"
-# shellcheck source=benchlib.sh
-source "$here/benchlib.sh"
 bb_start_session 1024x768
 
 # Screen points (1024x768) of song button 1, the stop button, and the

@@ -4,17 +4,11 @@
 # next to their targets. Nothing is judged: the machine's load moves these
 # numbers, so they are for a person to read.
 set -u
-if (($# < 1)); then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-build=$(readlink -f "$1")
 here=$(dirname "$(readlink -f "$0")")
-demo=$build/demo
-program=$build/app/zvonkushka
-for f in "$build/bench/audio_bench" "$build/bench/song_click_bench" "$program" "$demo/1.mid"; do
-    [[ -e $f ]] || { echo "missing $f: build the tree first" >&2; exit 2; }
-done
+# shellcheck source=benchlib.sh
+source "$here/benchlib.sh"
+bench_build_tree "$@"
+bench_need "$build/bench/audio_bench" "$build/bench/song_click_bench" "$program" "$demo/1.mid"
 
 BB_NAME=bench
 BB_DEADLINE=${BB_DEADLINE:-900}
@@ -28,8 +22,6 @@ bb_start_session 1024x768
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 trap 'rm -rf "$out"; bb__on_exit' EXIT
-# shellcheck source=benchlib.sh
-source "$here/benchlib.sh"
 
 now_ms() { local t=$EPOCHREALTIME; echo "${t/./}" | awk '{ printf "%.3f", $1 / 1000 }'; }
 result() { sed -n 's/^RESULT .*\<'"$2"'=\([^ ]*\).*/\1/p' "$1"; }
