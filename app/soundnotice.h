@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mmresult.h"
+#include "platform/result/mmresult.h"
 
 #include <QObject>
 #include <QTimer>

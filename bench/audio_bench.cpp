@@ -7,9 +7,9 @@
 #include "bench/benchstats.h"
 #include "bench/busycores.h"
 
-#include "platform/builtinsynth.h"
-#include "platform/shortmessage.h"
-#include "platform/midiapi.h"
+#include "platform/synth/builtinsynth.h"
+#include "platform/midi/shortmessage.h"
+#include "platform/midi/midiapi.h"
 
 #include <pthread.h>
 #include <sched.h>

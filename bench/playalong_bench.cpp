@@ -5,8 +5,8 @@
 #include "bench/benchstats.h"
 #include "bench/windowrig.h"
 #include "mainwindow/speedbutton.h"
-#include "platform/synthengine.h"
-#include "songs/medialessonsound.h"
+#include "platform/engine/synthengine.h"
+#include "lessons/medialessonsound.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -12,10 +12,10 @@
 // usage: render_bench [SECONDS] [DEMO_DIR]   (defaults 60 and the build's demo songs)
 #include "bench/benchstats.h"
 
-#include "platform/builtinsynth.h"
+#include "platform/synth/builtinsynth.h"
 #include "platform/media/mediacommand.h"
-#include "platform/shortmessage.h"
-#include "platform/synthengine.h"
+#include "platform/midi/shortmessage.h"
+#include "platform/engine/synthengine.h"
 
 #include <pthread.h>
 #include <sched.h>

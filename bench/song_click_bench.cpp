@@ -9,7 +9,7 @@
 #include "bench/windowrig.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
-#include "platform/synthengine.h"
+#include "platform/engine/synthengine.h"
 
 #include <QApplication>
 #include <QDir>

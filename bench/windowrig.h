@@ -6,9 +6,9 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
-#include "platform/builtinsynth.h"
+#include "platform/synth/builtinsynth.h"
 #include "platform/media/mediacommand.h"
-#include "platform/midiapi.h"
+#include "platform/midi/midiapi.h"
 #include "songs/mediasongs.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 #include "translations/translation.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "mainwindow/backgroundpicture.h"
 
 #include "logging/log.h"
-#include "platform/datafile.h"
+#include "platform/files/datafile.h"
 
 #include <QCoreApplication>
 #include <QFile>

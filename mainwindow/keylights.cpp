@@ -1,7 +1,7 @@
 #include "mainwindow/keylights.h"
 
 #include "mainwindow/formlayout.h"
-#include "platform/shortmessage.h"
+#include "platform/midi/shortmessage.h"
 
 int KeyLights::apply(const SongNote& note)
 {

@@ -12,7 +12,7 @@
 #include "mainwindow/textfiles/instrtable.h"
 #include "logging/log.h"
 #include "midiout/midiout.h"
-#include "platform/datafile.h"
+#include "platform/files/datafile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/screensaver.h"
-#include "songs/lesson.h"
-#include "songs/lessonsound.h"
+#include "lessons/lesson.h"
+#include "lessons/lessonsound.h"
 #include "songs/songmode.h"
 #include "songs/songport.h"
 

@@ -1,6 +1,6 @@
 #include "midiout/midiout.h"
 
-#include "platform/synthengine.h"
+#include "platform/engine/synthengine.h"
 
 #include <QCoreApplication>
 

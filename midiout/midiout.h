@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/midiapi.h"
-#include "platform/shortmessage.h"
+#include "platform/midi/midiapi.h"
+#include "platform/midi/shortmessage.h"
 
 #include <QString>
 

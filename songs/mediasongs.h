@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/noteevents.h"
+#include "platform/sequencer/noteevents.h"
 #include "songs/songport.h"
 
 namespace plat {

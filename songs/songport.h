@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "platform/result/result.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "mainwindow/textfiles/helploader.h"
 
 #include "mainwindow/textfiles/helptext.h"
-#include "platform/datafile.h"
+#include "platform/files/datafile.h"
 
 #include <QFile>
 #include <QPlainTextDocumentLayout>

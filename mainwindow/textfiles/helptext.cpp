@@ -1,7 +1,7 @@
 #include "mainwindow/textfiles/helptext.h"
 
-#include "mainwindow/textfiles/cp1251.h"
-#include "mainwindow/textfiles/utf8.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <string_view>

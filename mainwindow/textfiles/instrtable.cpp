@@ -1,10 +1,10 @@
 #include "mainwindow/textfiles/instrtable.h"
 
-#include "mainwindow/textfiles/cp1251.h"
+#include "platform/text/cp1251.h"
 #include "mainwindow/textfiles/integer.h"
 #include "mainwindow/textfiles/lines.h"
 
-#include "platform/datafile.h"
+#include "platform/files/datafile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/desktop/screensaver.h"
 
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/xerrortrap.h"
 #include "platform/desktop/xwindowtree.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

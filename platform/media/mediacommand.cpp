@@ -1,13 +1,13 @@
 #include "platform/media/mediacommand.h"
 
-#include "platform/builtinsynth.h"
-#include "platform/datafile.h"
-#include "platform/log.h"
+#include "platform/synth/builtinsynth.h"
+#include "platform/files/datafile.h"
+#include "platform/log/log.h"
 #include "platform/media/commandparser.h"
 #include "platform/media/latestjob.h"
-#include "platform/media/songfile.h"
-#include "platform/media/songplayer.h"
-#include "platform/media/songscan.h"
+#include "platform/songfile/songfile.h"
+#include "platform/sequencer/songplayer.h"
+#include "platform/songfile/songscan.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/media/mediaresult.h"
-#include "platform/result.h"
+#include "platform/result/result.h"
 
-#include "platform/media/noteevents.h"
-#include "platform/media/songplayer.h"
+#include "platform/sequencer/noteevents.h"
+#include "platform/sequencer/songplayer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "platform/media/mediaresult.h"
 
-#include "platform/result.h"
+#include "platform/result/result.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/backoff.h"
+#include "platform/output/backoff.h"
 
 #include <QTest>
 

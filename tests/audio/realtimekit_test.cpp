@@ -1,7 +1,7 @@
 // The request to RealtimeKit as it goes over D-Bus: a bus of the test's
 // own (dbus-daemon) with a stand-in service under RealtimeKit's name that
 // answers as the real one does and notes what it was asked.
-#include "platform/rtpriority.h"
+#include "platform/realtime/rtpriority.h"
 
 #include <dbus/dbus.h>
 

@@ -1,4 +1,4 @@
-#include "platform/rtpriority.h"
+#include "platform/realtime/rtpriority.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/socketwatch.h"
+#include "platform/pulse/socketwatch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/soundserver.h"
+#include "platform/pulse/soundserver.h"
 
 #include <QTest>
 

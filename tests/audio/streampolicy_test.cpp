@@ -1,4 +1,4 @@
-#include "platform/streampolicy.h"
+#include "platform/pulse/streampolicy.h"
 
 #include <QTest>
 

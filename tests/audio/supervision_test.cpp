@@ -1,4 +1,4 @@
-#include "platform/supervision.h"
+#include "platform/synth/supervision.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // returns at once, anything but a regular file is refused, and no more than
 // the limit is read.
 
-#include "platform/datafile.h"
+#include "platform/files/datafile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The song check, which every song file passes before the player sees it.
 
-#include "platform/media/songscan.h"
+#include "platform/songfile/songscan.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The play-along lessons' reading of a song file: its tune and instrument.
 
-#include "songs/songtune.h"
+#include "lessons/songtune.h"
 
 #include <algorithm>
 #include <cstdint>

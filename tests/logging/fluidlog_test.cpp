@@ -5,7 +5,7 @@
 // thread writes the kept lines.
 
 #include "logging/log.h"
-#include "platform/synthengine.h"
+#include "platform/engine/synthengine.h"
 
 #include <fluidsynth.h>
 

@@ -3,7 +3,7 @@
 // counted, and nothing allocated while a line is kept. The test binary puts
 // its own malloc in front of the C library's to count what a push asks for.
 
-#include "platform/logring.h"
+#include "platform/log/logring.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
-#include "platform/midiapi.h"
+#include "platform/midi/midiapi.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/recordinglessons.h"
 #include "tests/support/recordingport.h"

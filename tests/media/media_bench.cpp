@@ -3,8 +3,8 @@
 #include "tests/media/mediarig.h"
 #include "tests/media/smfbuilder.h"
 
-#include "platform/media/songfile.h"
-#include "platform/synthengine.h"
+#include "platform/songfile/songfile.h"
+#include "platform/engine/synthengine.h"
 
 #include <algorithm>
 #include <chrono>

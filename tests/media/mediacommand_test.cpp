@@ -2,12 +2,12 @@
 #include "tests/media/smfbuilder.h"
 
 #include "tests/support/audioanalysis.h"
-#include "platform/log.h"
+#include "platform/log/log.h"
 #include "platform/media/mediacommand.h"
-#include "platform/media/songfile.h"
-#include "platform/media/songplayer.h"
-#include "platform/media/songscan.h"
-#include "platform/synthengine.h"
+#include "platform/songfile/songfile.h"
+#include "platform/sequencer/songplayer.h"
+#include "platform/songfile/songscan.h"
+#include "platform/engine/synthengine.h"
 
 #include <QDir>
 #include <QFile>

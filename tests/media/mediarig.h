@@ -2,7 +2,7 @@
 
 #include "tests/media/smfbuilder.h"
 
-#include "platform/builtinsynth.h"
+#include "platform/synth/builtinsynth.h"
 #include "platform/media/mediacommand.h"
 
 #include <QString>

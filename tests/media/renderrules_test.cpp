@@ -9,8 +9,8 @@
 #include "tests/media/smfbuilder.h"
 
 #include "platform/media/mediacommand.h"
-#include "platform/shortmessage.h"
-#include "platform/synthengine.h"
+#include "platform/midi/shortmessage.h"
+#include "platform/engine/synthengine.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "tests/media/smfbuilder.h"
 
 #include "platform/media/mediaresult.h"
-#include "platform/media/songfile.h"
-#include "platform/media/songscan.h"
+#include "platform/songfile/songfile.h"
+#include "platform/songfile/songscan.h"
 
 #include <QTest>
 

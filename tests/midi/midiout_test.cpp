@@ -1,6 +1,6 @@
 #include "midiout/midikeyboardoutput.h"
 #include "midiout/midiout.h"
-#include "platform/midiapi.h"
+#include "platform/midi/midiapi.h"
 #include "tests/support/keyboardreset.h"
 #include "tests/support/recordingport.h"
 

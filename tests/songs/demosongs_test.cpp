@@ -1,7 +1,7 @@
 #include "tests/support/audioanalysis.h"
 #include "tests/songs/fluidrender.h"
 #include "tests/songs/smfreader.h"
-#include "songs/melody.h"
+#include "lessons/melody.h"
 
 #include <fluidsynth.h>
 

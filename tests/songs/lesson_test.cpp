@@ -1,4 +1,4 @@
-#include "songs/lesson.h"
+#include "lessons/lesson.h"
 
 #include <QMap>
 #include <QStringList>

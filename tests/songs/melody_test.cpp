@@ -1,4 +1,4 @@
-#include "songs/melody.h"
+#include "lessons/melody.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "tests/media/smfbuilder.h"
 
-#include "songs/songnotes.h"
+#include "lessons/songnotes.h"
 
 #include <QTest>
 

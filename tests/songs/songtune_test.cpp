@@ -1,5 +1,5 @@
 // A song file's tune and its instrument, as a lesson reads them.
-#include "songs/songtune.h"
+#include "lessons/songtune.h"
 #include "tests/media/smfbuilder.h"
 
 #include <QTest>

@@ -5,8 +5,8 @@
 #include "midiout/midikeyboardoutput.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
-#include "platform/builtinsynth.h"
-#include "platform/midiapi.h"
+#include "platform/synth/builtinsynth.h"
+#include "platform/midi/midiapi.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -8,11 +8,11 @@
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
-#include "platform/builtinsynth.h"
-#include "platform/log.h"
+#include "platform/synth/builtinsynth.h"
+#include "platform/log/log.h"
 #include "platform/media/mediacommand.h"
-#include "platform/midiapi.h"
-#include "songs/medialessonsound.h"
+#include "platform/midi/midiapi.h"
+#include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
 
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 // long day of instrument clicks and songs does not keep every instrument it
 // ever heard in memory. Rendered offline on the real synthesizer.
 #include "tests/media/smfbuilder.h"
-#include "platform/media/songplayer.h"
-#include "platform/media/songscan.h"
-#include "platform/shortmessage.h"
-#include "platform/synthengine.h"
+#include "platform/sequencer/songplayer.h"
+#include "platform/songfile/songscan.h"
+#include "platform/midi/shortmessage.h"
+#include "platform/engine/synthengine.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 #include "tests/support/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
-#include "platform/builtinsynth.h"
+#include "platform/synth/builtinsynth.h"
 #include "platform/media/mediacommand.h"
-#include "platform/midiapi.h"
+#include "platform/midi/midiapi.h"
 #include "midiout/midikeyboardoutput.h"
 #include "songs/mediasongs.h"
 

@@ -3,8 +3,8 @@
 #include "tests/media/mediarig.h"
 #include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
-#include "platform/builtinsynth.h"
-#include "platform/mmresult.h"
+#include "platform/synth/builtinsynth.h"
+#include "platform/result/mmresult.h"
 
 #include <fluidsynth.h>
 

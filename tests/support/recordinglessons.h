@@ -1,6 +1,6 @@
 #pragma once
 
-#include "songs/lessonsound.h"
+#include "lessons/lessonsound.h"
 
 #include <map>
 #include <string>

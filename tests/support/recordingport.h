@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/midiport.h"
+#include "platform/midi/midiport.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // the program uses, so a careless edit of them is caught here.
 #include "mainwindow/textfiles/helptext.h"
 #include "mainwindow/textfiles/instrtable.h"
-#include "mainwindow/textfiles/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <QFile>
 #include <QTest>

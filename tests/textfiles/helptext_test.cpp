@@ -1,6 +1,6 @@
-#include "mainwindow/textfiles/cp1251.h"
+#include "platform/text/cp1251.h"
 #include "mainwindow/textfiles/helptext.h"
-#include "mainwindow/textfiles/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <QTest>
 

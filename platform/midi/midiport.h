@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/result/result.h"
+#include "platform/midi/shortmessage.h"
+
+namespace plat {
+
+// What stands behind a MIDI output device number: the built-in synthesizer
+// in the program, a recording port in tests.
+class MidiOutPort {
+public:
+    virtual ~MidiOutPort() = default;
+    // Called at every open of a handle on this port: success when messages
+    // can be played, else the reason. A port that failed may succeed later.
+    virtual Status open() = 0;
+    virtual void send(ShortMessage message) = 0;
+};
+
+}  // namespace plat
