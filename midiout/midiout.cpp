@@ -1,6 +1,6 @@
 #include "midiout/midiout.h"
 
-#include "platform/engine/synthengine.h"
+#include "platform/files/soundfontpath.h"
 
 #include <QCoreApplication>
 
@@ -28,35 +28,14 @@ std::string MidiErrorText(plat::MMResult code)
 
 QString MidiErrorMessage(plat::MMResult code)
 {
-    // The same sentences as the platform's, marked for translation here,
-    // where the program's texts are.
-    const auto translated = [](const char* source) { return QCoreApplication::translate("MidiError", source); };
+    const auto translated = [](const char* sentence) { return QCoreApplication::translate("MidiError", sentence); };
     if (code == plat::MM_OK)
-        return translated(QT_TRANSLATE_NOOP("MidiError", "The operation completed successfully."));
+        return translated(plat::kSuccessSentence);
     const std::optional<plat::ErrorKind> kind = plat::errorKindOf(code);
-    if (!kind)
+    // The song player's codes stay as the platform says them: the window
+    // never shows them, and their sentences are not marked for translation.
+    if (!kind || code >= plat::MM_MEDIA_UNKNOWN_COMMAND)
         return QString::fromStdString(MidiErrorText(code));
-    switch (*kind) {
-    case plat::ErrorKind::BadDevice:
-        return translated(QT_TRANSLATE_NOOP("MidiError", "There is no MIDI output with that device number."));
-    case plat::ErrorKind::InvalidHandle:
-        return translated(QT_TRANSLATE_NOOP("MidiError", "The MIDI output handle is not open."));
-    case plat::ErrorKind::InvalidParam:
-        return translated(QT_TRANSLATE_NOOP("MidiError", "An invalid parameter was passed to the MIDI output."));
-    case plat::ErrorKind::NoSoundFont:
-        return translated(QT_TRANSLATE_NOOP("MidiError", "No sound: the General MIDI SoundFont %1 is missing or unreadable. "
-                                                 "Install it with: sudo apt install fluid-soundfont-gm"))
-            .arg(QString::fromUtf8(plat::kDefaultSoundFont));
-    case plat::ErrorKind::NoAudio:
-        return translated(QT_TRANSLATE_NOOP("MidiError",
-                                    "No sound: no audio output could be opened (no PulseAudio or PipeWire server, "
-                                    "no ALSA sound card). Start the desktop's sound or plug in a sound card; the keys "
-                                    "sound as soon as there is one."));
-    case plat::ErrorKind::SynthFailed:
-        return translated(QT_TRANSLATE_NOOP("MidiError",
-                                    "No sound: the built-in synthesizer could not be started (not enough memory?)."));
-    default:
-        // The song player's codes; the window never shows them.
-        return QString::fromStdString(MidiErrorText(code));
-    }
+    const QString text = translated(plat::errorSentence(*kind));
+    return *kind == plat::ErrorKind::NoSoundFont ? text.arg(QString::fromUtf8(plat::kDefaultSoundFont)) : text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/soundfontpath.h"
 #include "platform/result/result.h"
 #include "platform/midi/shortmessage.h"
 
@@ -16,8 +17,6 @@ struct _fluid_synth_t;
 struct _fluid_sfont_t;
 
 namespace plat {
-
-inline constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 // What the render drives besides the synthesizer's voices: the song
 // sequencer. Both calls come from the audio thread and must not wait.

@@ -10,7 +10,7 @@ namespace {
 std::string codeText(MMResult code)
 {
     if (code == MM_OK)
-        return "The operation completed successfully.";
+        return kSuccessSentence;
     if (const std::optional<ErrorKind> kind = errorKindOf(code))
         return errorText(*kind);
     return "Unknown MIDI output error " + std::to_string(code) + ".";

@@ -1,6 +1,6 @@
 #include "platform/result/result.h"
 
-#include "platform/engine/synthengine.h"
+#include "platform/files/soundfontpath.h"
 
 namespace plat {
 
@@ -25,23 +25,26 @@ MMResult resultCode(ErrorKind kind)
     return MM_INVALID_PARAM;
 }
 
-std::string errorText(ErrorKind kind)
+const char* errorSentence(ErrorKind kind)
 {
     switch (kind) {
     case ErrorKind::BadDevice:
-        return "There is no MIDI output with that device number.";
+        return PLAT_ERROR_TEXT("MidiError", "There is no MIDI output with that device number.");
     case ErrorKind::InvalidHandle:
-        return "The MIDI output handle is not open.";
+        return PLAT_ERROR_TEXT("MidiError", "The MIDI output handle is not open.");
     case ErrorKind::InvalidParam:
-        return "An invalid parameter was passed to the MIDI output.";
+        return PLAT_ERROR_TEXT("MidiError", "An invalid parameter was passed to the MIDI output.");
     case ErrorKind::NoSoundFont:
-        return std::string("No sound: the General MIDI SoundFont ") + kDefaultSoundFont
-               + " is missing or unreadable. Install it with: sudo apt install fluid-soundfont-gm";
+        return PLAT_ERROR_TEXT("MidiError", "No sound: the General MIDI SoundFont %1 is missing or unreadable. "
+                                            "Install it with: sudo apt install fluid-soundfont-gm");
     case ErrorKind::NoAudio:
-        return "No sound: no audio output could be opened (no PulseAudio or PipeWire server, no ALSA sound card). "
-               "Start the desktop's sound or plug in a sound card; the keys sound as soon as there is one.";
+        return PLAT_ERROR_TEXT("MidiError",
+                               "No sound: no audio output could be opened (no PulseAudio or PipeWire server, "
+                               "no ALSA sound card). Start the desktop's sound or plug in a sound card; the keys "
+                               "sound as soon as there is one.");
     case ErrorKind::SynthFailed:
-        return "No sound: the built-in synthesizer could not be started (not enough memory?).";
+        return PLAT_ERROR_TEXT("MidiError",
+                               "No sound: the built-in synthesizer could not be started (not enough memory?).");
     case ErrorKind::UnknownCommand:
         return "The media command is not understood: only \"play NAME\" and \"stop NAME\" are.";
     case ErrorKind::BadName:
@@ -59,7 +62,15 @@ std::string errorText(ErrorKind kind)
     case ErrorKind::PlayerFailed:
         return "The song player could not be created (not enough memory?).";
     }
-    return {};
+    return "";
+}
+
+std::string errorText(ErrorKind kind)
+{
+    std::string text = errorSentence(kind);
+    if (const std::size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, kDefaultSoundFont);
+    return text;
 }
 
 std::optional<ErrorKind> errorKindOf(MMResult code)

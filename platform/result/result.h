@@ -30,8 +30,22 @@ enum class ErrorKind {
     PlayerFailed,     // the synthesizer could not make a song player
 };
 
+// Marks a sentence for translation without the platform calling Qt: the
+// program's lupdate reads PLAT_ERROR_TEXT as QT_TRANSLATE_NOOP, and the
+// program translates the sentence in that context where it shows it.
+#define PLAT_ERROR_TEXT(context, text) text
+
+// What the MIDI calls say of success.
+inline constexpr const char* kSuccessSentence =
+    PLAT_ERROR_TEXT("MidiError", "The operation completed successfully.");
+
 MMResult resultCode(ErrorKind kind);
-// The sentence a user is shown; the same as the MIDI and media calls' texts.
+// The sentence a user is shown, in English: the one table of them. The MIDI
+// output's are marked for translation in the "MidiError" context; the song
+// player's are not, since the window never shows them. NoSoundFont's has %1
+// where the SoundFont's path goes.
+const char* errorSentence(ErrorKind kind);
+// The sentence with the path filled in: the MIDI and media calls' texts.
 std::string errorText(ErrorKind kind);
 // The kind behind a result code; none for success and unknown codes.
 std::optional<ErrorKind> errorKindOf(MMResult code);
