@@ -1,79 +1,12 @@
 #include "lessons/melody.h"
 
+#include "platform/text/guess.h"
+
 #include <algorithm>
 #include <array>
 
 namespace melody {
 namespace {
-
-// Decodes UTF-8 when the bytes are valid UTF-8, else reads them as
-// Windows-1251, the code page of Russian files from Windows sequencers;
-// letters come back in lower case (Latin and Cyrillic only: nothing else
-// is looked for).
-std::u32string lowerCodePoints(std::string_view bytes)
-{
-    std::u32string utf8;
-    bool valid = true;
-    for (std::size_t i = 0; i < bytes.size() && valid;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b & 0x1Fu;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b & 0x0Fu;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b & 0x07u;
-        } else {
-            valid = false;
-            break;
-        }
-        if (i + static_cast<std::size_t>(extra) >= bytes.size()) {
-            valid = false;
-            break;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        utf8.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    std::u32string text;
-    if (valid) {
-        text = std::move(utf8);
-    } else {
-        for (char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b >= 0xC0)
-                text.push_back(U'\u0410' + (b - 0xC0u));  // А..я are in alphabet order there
-            else if (b == 0xA8)
-                text.push_back(U'\u0401');  // Ё
-            else if (b == 0xB8)
-                text.push_back(U'\u0451');  // ё
-            else
-                text.push_back(b < 0x80 ? b : U'\uFFFD');
-        }
-    }
-    for (char32_t& cp : text) {
-        if (cp >= U'A' && cp <= U'Z')
-            cp += 0x20;
-        else if (cp >= U'\u0410' && cp <= U'\u042F')
-            cp += 0x20;
-        else if (cp == U'\u0401')
-            cp = U'\u0451';
-    }
-    return text;
-}
 
 struct ChannelCount {
     int onKeyboard = 0;
@@ -121,8 +54,10 @@ std::optional<int> busiestChannel(const std::vector<FileNote>& notes, Accept inP
 
 bool namesMelody(std::string_view trackName)
 {
-    const std::u32string name = lowerCodePoints(trackName);
-    return name.find(U"melody") != std::u32string::npos || name.find(U"мелодия") != std::u32string::npos;
+    // The same reading of the bytes as the help text's, so a teacher's file
+    // names its tune in whichever encoding her sequencer writes.
+    const QString name = plat::text::decodeUtf8OrCp1251(trackName).toLower();
+    return name.contains(u"melody") || name.contains(u"мелодия");
 }
 
 std::optional<Part> findPart(const SongNotes& song)

@@ -1,32 +1,12 @@
 #include "mainwindow/textfiles/helptext.h"
 
-#include "platform/text/cp1251.h"
-#include "platform/text/utf8.h"
+#include "platform/text/guess.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace textfiles {
 
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool isAscii(std::string_view bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-QString decodeBytes(std::string_view bytes)
-{
-    if (bytes.starts_with(kUtf8Bom))
-        return decodeUtf8Lenient(bytes.substr(kUtf8Bom.size()));
-    if (!isAscii(bytes)) {
-        if (auto text = decodeUtf8Strict(bytes))
-            return *std::move(text);
-    }
-    return cp1251ToUnicode(bytes);
-}
 
 // In place: CR LF, CR and LF each become one '\n'; a closing line end goes.
 void joinLines(QString& text)
@@ -79,7 +59,7 @@ std::string_view withoutBrokenTail(std::string_view bytes)
 
 QString decodeHelpText(std::string_view bytes)
 {
-    QString text = decodeBytes(bytes);
+    QString text = plat::text::decodeUtf8OrCp1251(bytes);
     joinLines(text);
     return text;
 }

@@ -20,7 +20,7 @@ namespace {
 QString visibleChar(unsigned char b)
 {
     if (b >= 0x20 && b != 0x7F)
-        return QString(QChar(cp1251ToChar(b)));
+        return QString(QChar(plat::text::cp1251ToChar(b)));
     constexpr char hex[] = "0123456789ABCDEF";
     const char escaped[] = {'\\', 'x', hex[b >> 4], hex[b & 0x0F]};
     return QString::fromLatin1(escaped, sizeof escaped);

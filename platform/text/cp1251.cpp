@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace textfiles {
+namespace plat::text {
 
 char16_t cp1251ToChar(unsigned char byte)
 {
@@ -36,4 +36,4 @@ QString cp1251ToUnicode(std::string_view bytes)
     return text;
 }
 
-}  // namespace textfiles
+}  // namespace plat::text

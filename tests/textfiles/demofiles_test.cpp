@@ -44,7 +44,7 @@ private slots:
     {
         const QByteArray bytes = readDemoFile("help.tx");
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(!textfiles::decodeUtf8Strict(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        QVERIFY(!plat::text::decodeUtf8Strict(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
         QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
         QVERIFY(bytes.endsWith("\r\n"));

@@ -73,6 +73,7 @@ private slots:
         QTest::newRow("BOM and ASCII") << bom + "Hi\r\n" << u"Hi"_s;
         QTest::newRow("BOM with damaged UTF-8") << bom + "A\xcf\xf0\xe8" + "B" << u"A\uFFFD\uFFFD\uFFFDB"_s;
         QTest::newRow("BOM not at the start is a character") << "a" + bom << u"a\uFEFF"_s;
+        QTest::newRow("a second BOM is a character") << bom + bom + "a" << u"\uFEFFa"_s;
         QTest::newRow("overlong UTF-8 is Windows-1251") << QByteArray("\xc0\xaf") << u"АЇ"_s;
         QTest::newRow("UTF-8 surrogate is Windows-1251") << QByteArray("\xed\xa0\x80") << u"н\u00A0Ђ"_s;
         QTest::newRow("one bad byte at the end makes it all Windows-1251")
@@ -114,7 +115,7 @@ private slots:
     {
         QFETCH(int, byte);
         QFETCH(int, unicode);
-        QCOMPARE(int(textfiles::cp1251ToChar(static_cast<unsigned char>(byte))), unicode);
+        QCOMPARE(int(plat::text::cp1251ToChar(static_cast<unsigned char>(byte))), unicode);
     }
 
     // The C library's converter is an independent reference for every byte.
@@ -132,7 +133,7 @@ private slots:
             std::size_t outLeft = sizeof out;
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
             const bool converted = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-            const int mine = textfiles::cp1251ToChar(static_cast<unsigned char>(b));
+            const int mine = plat::text::cp1251ToChar(static_cast<unsigned char>(b));
             if (!converted) {
                 QCOMPARE(mine, 0xFFFD);
                 continue;
@@ -144,8 +145,8 @@ private slots:
 
     void cp1251String()
     {
-        QCOMPARE(textfiles::cp1251ToUnicode(view(helloCp1251() + '\0' + playCp1251())), hello() + QChar(0) + play());
-        QCOMPARE(textfiles::cp1251ToUnicode({}), QString());
+        QCOMPARE(plat::text::cp1251ToUnicode(view(helloCp1251() + '\0' + playCp1251())), hello() + QChar(0) + play());
+        QCOMPARE(plat::text::cp1251ToUnicode({}), QString());
     }
 
     void strictUtf8_data()
@@ -167,6 +168,8 @@ private slots:
         good("just above surrogates", "\xee\x80\x80", u"\uE000"_s);
         good("smallest four-byte", "\xf0\x90\x80\x80", u"\U00010000"_s);
         good("largest code point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"_s);
+        good("BOM at the start is a character", "\xef\xbb\xbf" "a", u"\uFEFFa"_s);
+        good("non-character", "\xef\xbf\xbe", u"\uFFFE"_s);
         bad("overlong slash", "\xc0\xaf");
         bad("overlong two-byte C1", "\xc1\xbf");
         bad("overlong three-byte", "\xe0\x9f\xbf");
@@ -187,15 +190,67 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
         QFETCH(QString, text);
-        const auto decoded = textfiles::decodeUtf8Strict(view(bytes));
+        const auto decoded = plat::text::decodeUtf8Strict(view(bytes));
         QCOMPARE(decoded.has_value(), valid);
         if (valid)
             QCOMPARE(*decoded, text);
     }
 
+    // The C library's UTF-8 is an independent reference for where strict
+    // decoding ends: every sequence of one or two bytes, three and four
+    // bytes from every lead that announces them with every second byte
+    // (where overlongs, surrogates and the largest code point are told),
+    // the bytes after that at the edges of the continuation range.
+    void strictUtf8MatchesTheCLibrary()
+    {
+        const IconvHandle cd(iconv_open("UTF-32LE", "UTF-8"));
+        if (cd.get() == reinterpret_cast<iconv_t>(-1))
+            QSKIP("the C library has no UTF-8 converter");
+        // After an ASCII byte, since the C library takes a byte order mark
+        // at the start as no character.
+        const auto check = [&cd](const std::string& sequence) {
+            const std::string bytes = 'a' + sequence;
+            char* inPtr = const_cast<char*>(bytes.data());
+            std::size_t inLeft = bytes.size();
+            char32_t out[5] = {};
+            char* outPtr = reinterpret_cast<char*>(out);
+            std::size_t outLeft = sizeof out;
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+            const bool converted =
+                iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+            const auto mine = plat::text::decodeUtf8Strict(bytes);
+            const QString theirs = QString::fromUcs4(out, static_cast<qsizetype>((sizeof out - outLeft) / sizeof(char32_t)));
+            if (mine.has_value() == converted && (!converted || *mine == theirs))
+                return true;
+            QString hex;
+            for (const char b : sequence)
+                hex += u"%1 "_s.arg(static_cast<unsigned char>(b), 2, 16, QChar(u'0'));
+            qWarning("%s: %s, the C library %s", qPrintable(hex), mine ? "decoded" : "refused", converted ? "decoded" : "refused");
+            return false;
+        };
+        const std::initializer_list<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xFF};
+        for (int a = 0; a < 256; ++a) {
+            const char lead = static_cast<char>(a);
+            QVERIFY(check(std::string(1, lead)));
+            for (int b = 0; b < 256; ++b) {
+                const char second = static_cast<char>(b);
+                QVERIFY(check(std::string{lead, second}));
+                if (a < 0xE0)
+                    continue;
+                for (const unsigned char c : edges) {
+                    QVERIFY(check(std::string{lead, second, static_cast<char>(c)}));
+                    if (a < 0xF0)
+                        continue;
+                    for (const unsigned char d : edges)
+                        QVERIFY(check(std::string{lead, second, static_cast<char>(c), static_cast<char>(d)}));
+                }
+            }
+        }
+    }
+
     void lenientUtf8ReplacesEachBadByte()
     {
-        QCOMPARE(textfiles::decodeUtf8Lenient("a\x80\xe2\x82\xac\xe2\x82z"), u"a\uFFFD€\uFFFD\uFFFDz"_s);
+        QCOMPARE(plat::text::decodeUtf8Lenient("a\x80\xe2\x82\xac\xe2\x82z"), u"a\uFFFD€\uFFFD\uFFFDz"_s);
     }
 
     void largeFileKeepsEveryLine()
