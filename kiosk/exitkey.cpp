@@ -7,11 +7,16 @@
 // Exit status: 0 the combination was pressed; 1 it could not be held (no
 // display, or another program holds the same combination); 3 the X server
 // went away.
+//
+// With --check it only tells whether the X display answers: 0 it does, 3
+// it does not (the session then knows a piano that could not open its
+// display met the end of the X server, not a wrong option).
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -19,6 +24,7 @@ namespace {
 constexpr int kPressed = 0;
 constexpr int kCannotHold = 1;
 constexpr int kServerGone = 3;
+constexpr int kAnswers = 0;  // --check
 
 bool g_grabRefused = false;
 
@@ -36,9 +42,12 @@ int onServerGone(Display*)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool checkOnly = argc > 1 && std::strcmp(argv[1], "--check") == 0;
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (checkOnly)
+        return display ? kAnswers : kServerGone;
     if (!display) {
         std::fprintf(stderr, "zvonkushka-kiosk: cannot open the X display for the way-out key\n");
         return kCannotHold;

@@ -5,7 +5,7 @@
 # the killed one's bars watcher is gone; Ctrl+Alt+Shift+Q and the way-out
 # file each end the session with no process left; a piano that keeps
 # failing (a data folder that is not there) is started at most 5 times in
-# 30 s, then the launcher pauses and says so.
+# 30 s, then the launcher pauses and says why; the log has no shell notices.
 # usage: kiosk_session.sh PROGRAM WAVPROBE DEMO_DIR LAUNCHER EXIT_KEY
 source "$(dirname "$0")/lib.sh"
 program=$1 BB_WAVPROBE=$2 demo=$3 launcher=$4 exit_key=$5
@@ -109,6 +109,12 @@ for how in button KILL; do
     fi
     bb_poll 5 none_alive "${old_watchers[@]}" || failures+=("$how: the ended piano's watcher stays behind")
 done
+# The session's log holds its own lines and the piano's, not the shell's
+# notice of a killed job.
+noise=$(grep -E '^(/|bash: )|Killed' "$launcher_log")
+[[ -z $noise ]] || failures+=("shell notices in the session's log: $noise")
+grep -q "the piano ended (status 137): it was ended by SIGKILL" "$launcher_log" ||
+    failures+=("the session did not say that the piano was killed: $(tail -n 3 "$launcher_log")")
 
 # ---- the way out by the keyboard ----
 helper=$(key_helper)
@@ -137,6 +143,8 @@ paused() { grep -q "ended 5 times within 30 s; waiting 3 s" "$launcher_log"; }
 if bb_poll 15 paused; then
     ends_before=$(sed -n '1,/ended 5 times within/p' "$launcher_log" | grep -c "the piano ended (status 2)")
     ((ends_before == 5)) || failures+=("$ends_before ends before the pause, not 5")
+    grep -q "waiting 3 s before starting it again (the last time, status 2: the data folder /nonexistent/zvonkushka cannot be used)" "$launcher_log" ||
+        failures+=("the pause does not name the data folder: $(grep 'ended 5 times' "$launcher_log")")
     sleep 1.5
     ends_during=$(sed -n "/ended 5 times within/,\$p" "$launcher_log" | grep -c "the piano ended (status")
     ((ends_during == 0)) || failures+=("the piano was started during the pause")
