@@ -40,7 +40,9 @@ public:
     // Waits at most `timeout` for the first try to reach a server; the rate
     // its default sink runs at, or 0 when none answered.
     virtual double serverRate(std::chrono::milliseconds timeout) = 0;
-    // Sound is about to start: a paused stream resumes before its next buffer.
+    // Sound is about to start (call it after the note or song is in the
+    // engine): a paused stream resumes before its next buffer. Any thread;
+    // takes no lock and waits for nothing.
     virtual void wake() = 0;
     // How often the stream reached a server again after losing one.
     virtual long reconnects() const = 0;
@@ -54,9 +56,10 @@ struct ServerOutputOptions {
     // Called on the stream's own thread whenever connected() changes; it
     // must return at once.
     std::function<void()> onConnectionChange;
-    // Called on the stream's own thread when it has paused because nothing
-    // sounds; it must return at once. Silence is the moment for work that
-    // must not hold up the sound, done elsewhere.
+    // Called on the stream's own thread, between periods, when it has paused
+    // because nothing sounds; it must return at once and take no lock.
+    // Silence is the moment for work that must not hold up the sound, done
+    // elsewhere.
     std::function<void()> onPause;
 };
 

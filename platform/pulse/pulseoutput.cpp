@@ -9,9 +9,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/eventfd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -80,6 +83,19 @@ private:
     static void onSocketEvent(pa_mainloop_api* api, pa_io_event* e, int fd, pa_io_event_flags_t flags, void* self);
     static void onStallTime(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onFirstTurn(pa_mainloop_api* api, void* self);
+    static void onRequest(pa_mainloop_api* api, pa_io_event* e, int fd, pa_io_event_flags_t flags, void* self);
+
+    // What the render, the server's underrun report and the other threads
+    // need of the server. Posted with an atomic or and a ring of requestFd_,
+    // never a lock; asked of the server by serveRequests(), on the main
+    // loop's thread between periods.
+    enum Request : unsigned {
+        kResume = 1u << 0,  // wake(): a note or a song for a paused stream
+        kPause = 1u << 1,   // the render found the sound over
+        kResize = 1u << 2,  // the buffer was raised or lowered
+    };
+    void post(unsigned request);
+    void serveRequests();
 
     void raisePriority(pid_t renderThread);
     void tryConnect();
@@ -92,12 +108,12 @@ private:
     void lost();
     void setConnected(bool connected);
     void uncork();
-    void setBuffer(int usec);
+    void resize(int usec);
     pa_buffer_attr bufferAttr(int usec) const;
     void render(pa_stream* s, size_t nbytes);
     size_t write(pa_stream* s, size_t nbytes);
     void renderInto(float* out, size_t frames);
-    void cork();
+    void pause();
     void watchForStall();
     void stallStep();
 
@@ -110,6 +126,9 @@ private:
     pa_time_event* retryTimer_ = nullptr;
     pa_io_event* socketEvent_ = nullptr;
     pa_time_event* stallTimer_ = nullptr;
+    int requestFd_ = -1;  // an eventfd: rung by post(), watched by the main loop
+    pa_io_event* requestEvent_ = nullptr;
+    std::atomic<unsigned> requests_{0};
     std::unique_ptr<SocketWatch> socketWatch_;
     Backoff backoff_;
     Link link_ = Link::Trying;
@@ -127,13 +146,17 @@ private:
     bool firstTryOver_ = false;
     double firstRate_ = 0.0;
 
+    // Read by wake() on any thread without a lock; written by the main
+    // loop's thread only. corked_ is up from the moment the render decides
+    // to pause, before the server hears of it, so that a note arriving then
+    // always resumes the stream.
     std::atomic<bool> connected_{false};
     std::atomic<bool> corked_{true};
     std::atomic<long> underruns_{0};
     std::atomic<long> reconnects_{0};
     std::atomic<long long> bufferUsec_{0};
 
-    // The audio: the write callback, and wake() when it resumes the stream (both with the mainloop lock).
+    // The audio: the write callback and the requests it posts, on the main loop's thread.
     long idleFrames_ = 0;
     long fadeFrames_ = 0;
     long fadeTotal_ = 0;
@@ -162,11 +185,15 @@ PulseOutput::~PulseOutput()
             api_->time_free(stallTimer_);
         if (socketEvent_)
             api_->io_free(socketEvent_);
+        if (requestEvent_)
+            api_->io_free(requestEvent_);
         if (timeBase_)
             pa_context_unref(timeBase_);
     }
     pa_threaded_mainloop_stop(mainloop_);
     pa_threaded_mainloop_free(mainloop_);
+    if (requestFd_ >= 0)
+        close(requestFd_);
 }
 
 Status PulseOutput::begin()
@@ -184,6 +211,12 @@ Status PulseOutput::begin()
     stallTimer_ = pa_context_rttime_new(timeBase_, PA_USEC_INVALID, onStallTime, this);
     if (!retryTimer_ || !stallTimer_)
         return fail(ErrorKind::NoAudio, "cannot create a PulseAudio timer");
+    requestFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (requestFd_ < 0)
+        return fail(ErrorKind::NoAudio, "cannot create the sound stream's request descriptor");
+    requestEvent_ = api_->io_new(api_, requestFd_, PA_IO_EVENT_INPUT, onRequest, this);
+    if (!requestEvent_)
+        return fail(ErrorKind::NoAudio, "cannot watch the sound stream's request descriptor");
     if (pa_threaded_mainloop_start(mainloop_) < 0)
         return fail(ErrorKind::NoAudio, "cannot start the PulseAudio main loop");
     Lock lock(mainloop_);
@@ -473,17 +506,63 @@ void PulseOutput::setConnected(bool connected)
 
 void PulseOutput::wake()
 {
-    Lock lock(mainloop_);
-    if (link_ != Link::Playing || !corked_)
+    // The note (or song) that calls this is in the engine already. Either
+    // the render's last look at the engine saw it and does not pause, or
+    // the render's pause, made before that look, is seen here: the fence
+    // pairs with the one in pause().
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (connected_.load(std::memory_order_relaxed) && corked_.load(std::memory_order_relaxed))
+        post(kResume);
+}
+
+void PulseOutput::post(unsigned request)
+{
+    // Whoever finds no request pending rings; the others' requests are
+    // served with that one.
+    if (requests_.fetch_or(request, std::memory_order_acq_rel) != 0)
         return;
-    // The buffer still holds the silence rendered before the pause, and the
-    // server would play all of it before this note: it is dropped, and the
-    // server asks for a full buffer at once, rendered then with the note in
-    // it. Nothing is written ahead of that request: a server that hangs
-    // right now would play such audio only once it runs again, late.
-    if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
-        pa_operation_unref(op);
-    uncork();
+    const std::uint64_t one = 1;
+    (void)::write(requestFd_, &one, sizeof one);
+}
+
+void PulseOutput::onRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* p)
+{
+    static_cast<PulseOutput*>(p)->serveRequests();
+}
+
+// Between periods, on the main loop's thread: the only place the stream asks
+// the server for anything while it plays.
+void PulseOutput::serveRequests()
+{
+    std::uint64_t rings = 0;
+    (void)::read(requestFd_, &rings, sizeof rings);
+    const unsigned requests = requests_.exchange(0, std::memory_order_acq_rel);
+    if (link_ != Link::Playing || !stream_)
+        return;  // a new stream starts corked, at the buffer stored last
+    if (requests & kResize) {
+        const pa_buffer_attr attr = bufferAttr(buffer_.current());
+        if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    // A note that came after the render paused is served right after the
+    // pause: the stream is corked and resumed at once, as it always was.
+    if (requests & kPause) {
+        if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        if (options_.onPause)
+            options_.onPause();
+    }
+    if ((requests & kResume) && corked_) {
+        // The buffer still holds the silence rendered before the pause, and
+        // the server would play all of it before this note: it is dropped,
+        // and the server asks for a full buffer at once, rendered then with
+        // the note in it. Nothing is written ahead of that request: a server
+        // that hangs right now would play such audio only once it runs
+        // again, late.
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(op);
+        uncork();
+    }
 }
 
 void PulseOutput::uncork()
@@ -496,15 +575,21 @@ void PulseOutput::uncork()
     watchForStall();
 }
 
-void PulseOutput::cork()
+// The render found the sound over: the stream counts as paused from here
+// on, and the server is asked to cork it between periods.
+void PulseOutput::pause()
 {
+    corked_.store(true, std::memory_order_relaxed);
+    // Pairs with wake()'s fence: a note the engine took before this look
+    // keeps the stream playing, one after it finds corked_ up and resumes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!engine_->isIdle()) {
+        corked_.store(false, std::memory_order_relaxed);
+        return;
+    }
     idleFrames_ = 0;
-    corked_ = true;
     watchForStall();
-    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr))
-        pa_operation_unref(op);
-    if (options_.onPause)
-        options_.onPause();
+    post(kPause);
 }
 
 // While the stream plays, a look is due when the server should have asked
@@ -536,18 +621,19 @@ void PulseOutput::stallStep()
     // A stall long enough for the sound to end pauses the stream as silence
     // does; the server learns of it when it runs again.
     if (stream::pauseDue(idleFrames_, spec_.rate, engine_->isIdle())) {
-        cork();
-        return;
+        pause();
+        if (corked_)
+            return;
     }
     watchForStall();
 }
 
-void PulseOutput::setBuffer(int usec)
+// The size is stored at once, for the supervisor's log line and the next
+// stream; the server is asked for it between periods.
+void PulseOutput::resize(int usec)
 {
     bufferUsec_ = usec;
-    const pa_buffer_attr attr = bufferAttr(usec);
-    if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr))
-        pa_operation_unref(op);
+    post(kResize);
 }
 
 void PulseOutput::onUnderflow(pa_stream*, void* p)
@@ -555,7 +641,7 @@ void PulseOutput::onUnderflow(pa_stream*, void* p)
     auto* self = static_cast<PulseOutput*>(p);
     ++self->underruns_;
     if (self->buffer_.underrun(pa_rtclock_now()))
-        self->setBuffer(self->buffer_.current());
+        self->resize(self->buffer_.current());
 }
 
 void PulseOutput::onWrite(pa_stream* s, size_t nbytes, void* p)
@@ -608,11 +694,9 @@ void PulseOutput::render(pa_stream* s, size_t nbytes)
     }
     const size_t rendered = write(s, nbytes);
     if (!corked_ && buffer_.played(static_cast<double>(rendered) / spec_.rate))
-        setBuffer(buffer_.current());
-    // The mainloop lock is held here, so a note that arrives now waits in
-    // wake() and uncorks right after this cork.
-    if (stream::pauseDue(idleFrames_, spec_.rate, engine_->isIdle()))
-        cork();
+        resize(buffer_.current());
+    if (!corked_ && stream::pauseDue(idleFrames_, spec_.rate, engine_->isIdle()))
+        pause();
 }
 
 std::string PulseOutput::describe() const

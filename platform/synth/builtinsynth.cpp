@@ -41,11 +41,8 @@ BuiltinSynth::~BuiltinSynth()
         starter_.join();
     if (engine_)
         engine_->setWakeHandler({});
-    {
-        std::lock_guard lock(superMutex_);
-        stopping_ = true;
-    }
-    superCv_.notify_all();
+    stopping_ = true;
+    doorbell_.ring();
     if (supervisor_.joinable())
         supervisor_.join();
     card_.reset();
@@ -263,11 +260,7 @@ void BuiltinSynth::onWake()
 
 void BuiltinSynth::poke()
 {
-    {
-        std::lock_guard lock(superMutex_);
-        poked_ = true;
-    }
-    superCv_.notify_one();
+    doorbell_.ring();
 }
 
 void BuiltinSynth::supervise()
@@ -289,10 +282,8 @@ void BuiltinSynth::supervise()
     bool cardFailureTold = false;
     long long bufferTold = options_.latencyUsec;
 
-    std::unique_lock lock(superMutex_);
     while (!stopping_) {
-        poked_ = false;
-        lock.unlock();
+        doorbell_.answer();
         // Up before the stream is looked at, so that a stream resumed after
         // this look finds it up and pokes.
         supervisorAsleep_ = true;
@@ -437,12 +428,8 @@ void BuiltinSynth::supervise()
 
         if (wakeAt != Clock::time_point::max())
             supervisorAsleep_ = false;
-        lock.lock();
-        const auto woken = [this] { return stopping_ || poked_; };
-        if (wakeAt == Clock::time_point::max())
-            superCv_.wait(lock, woken);
-        else
-            superCv_.wait_until(lock, wakeAt, woken);
+        if (!stopping_)
+            doorbell_.sleepUntil(wakeAt);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/output/audiooutput.h"
 #include "platform/midi/midiport.h"
+#include "platform/realtime/doorbell.h"
 #include "platform/synth/supervision.h"
 #include "platform/engine/synthengine.h"
 
@@ -134,14 +135,13 @@ private:
     // The supervisor: takes the card when no server answers, gives it back
     // when one does, and keeps the engine's time running while nothing plays
     // it. It sleeps until poked (a note after silence, the server came or
-    // went) or until the next thing it has to do is due.
+    // went, the stream paused) or until the next thing it has to do is due.
+    // A poke takes no lock: the stream's own thread pokes it too.
     std::chrono::steady_clock::time_point startedAt_;
     std::unique_ptr<AudioOutput> card_;  // the supervisor's thread only
     std::thread supervisor_;
-    std::mutex superMutex_;
-    std::condition_variable superCv_;
-    bool poked_ = false;     // guarded by superMutex_
-    bool stopping_ = false;  // guarded by superMutex_
+    rt::Doorbell doorbell_;
+    std::atomic<bool> stopping_{false};
     // Up while the supervisor sleeps with no time set, so that a note which
     // resumes the stream wakes it to look at the log's news while it plays.
     std::atomic<bool> supervisorAsleep_{false};
