@@ -5,6 +5,7 @@
 // thread writes the kept lines.
 
 #include "logging/log.h"
+#include "tests/support/capturedlog.h"
 #include "platform/engine/synthengine.h"
 
 #include <fluidsynth.h>
@@ -13,30 +14,10 @@
 #include <QTest>
 
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
-
-struct Captured {
-    std::mutex mutex;
-    QStringList lines;
-};
-Captured captured;
-
-// The lines as the log's pattern forms them, the time taken off.
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const QString line = qFormatLogMessage(type, context, text);
-    std::lock_guard lock(captured.mutex);
-    captured.lines << line.section(QLatin1Char(' '), 2);
-}
-
-QStringList takeLines()
-{
-    std::lock_guard lock(captured.mutex);
-    return std::exchange(captured.lines, {});
-}
 
 constexpr const char* kSmallSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -61,15 +42,15 @@ private:
 class FluidLogTest : public QObject {
     Q_OBJECT
 
+    // The lines as the log's pattern forms them, the time taken off.
+    std::optional<CapturedLog> log_;
+    QStringList takeLines() { return log_->take(); }
+
 private slots:
-    void init()
-    {
-        takeLines();
-        qInstallMessageHandler(capture);
-    }
+    void init() { log_.emplace(CapturedLog::Form::AsTheLogWritesIt); }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        log_.reset();
         QLoggingCategory::setFilterRules(QString());
         qSetMessagePattern(QString());
     }

@@ -1,31 +1,9 @@
 #include "logging/log.h"
+#include "tests/support/capturedlog.h"
 
 #include <QTest>
 
-#include <mutex>
-
-namespace {
-
-struct Captured {
-    std::mutex mutex;
-    QStringList lines;
-};
-Captured captured;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const char* level = type == QtWarningMsg ? "warning" : type == QtInfoMsg ? "info" : type == QtDebugMsg ? "debug" : "other";
-    std::lock_guard lock(captured.mutex);
-    captured.lines << QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(context.category), QString::fromLatin1(level), text);
-}
-
-QStringList takeLines()
-{
-    std::lock_guard lock(captured.mutex);
-    return std::exchange(captured.lines, {});
-}
-
-}  // namespace
+#include <optional>
 
 // The platform layer's lines reach the program's log through the sink: in
 // the area's category, at the line's level, translated, with the values
@@ -33,15 +11,14 @@ QStringList takeLines()
 class LogTest : public QObject {
     Q_OBJECT
 
+    std::optional<CapturedLog> log_;
+    QStringList takeLines() { return log_->take(); }
+
 private slots:
-    void init()
-    {
-        takeLines();
-        qInstallMessageHandler(capture);
-    }
+    void init() { log_.emplace(CapturedLog::Form::CategoryLevelAndText); }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        log_.reset();
         QLoggingCategory::setFilterRules(QString());
     }
 

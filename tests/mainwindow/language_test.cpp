@@ -1,33 +1,14 @@
 #include "formfixture.h"
+#include "tests/support/capturedlog.h"
 #include "translations/translation.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <mutex>
+#include <optional>
 
 namespace {
-
-// The log lines written while a test runs, as "category: text".
-struct CapturedLog {
-    std::mutex mutex;
-    QStringList lines;
-};
-CapturedLog captured;
-
-void capture(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    std::lock_guard lock(captured.mutex);
-    captured.lines << QString::fromUtf8(context.category) + QStringLiteral(": ") + text;
-}
-
-// The captured lines of one category.
-QStringList linesOf(const QString& category)
-{
-    std::lock_guard lock(captured.mutex);
-    return captured.lines.filter(QRegularExpression("^" + QRegularExpression::escape(category) + ": "));
-}
 
 const QString kCaption = QString::fromUtf8("Звонкуша");
 const QString kHelpTitle = QString::fromUtf8("Помощь");
@@ -42,13 +23,16 @@ const QString kHelpNotFound = QString::fromUtf8("Файл помощи не на
 class LanguageTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void init()
+    // The log lines written while a test runs, as "category: text".
+    std::optional<CapturedLog> captured;
+    // The captured lines of one category.
+    QStringList linesOf(const QString& category) const
     {
-        std::lock_guard lock(captured.mutex);
-        captured.lines.clear();
+        return captured->lines().filter(QRegularExpression("^" + QRegularExpression::escape(category) + ": "));
     }
-    void cleanup() { qInstallMessageHandler(nullptr); }
+
+private slots:
+    void cleanup() { captured.reset(); }
 
     void missingFilesInTheUsersLanguage_data()
     {
@@ -73,7 +57,7 @@ private slots:
         QFETCH(QString, helpLine);
         i18n::Translation translation(static_cast<i18n::Language>(language));
         translation.install();
-        qInstallMessageHandler(capture);
+        captured.emplace(CapturedLog::Form::CategoryAndText);
 
         FormFixture f;
         f.removeFile("instr.ini");
@@ -111,7 +95,7 @@ private slots:
         QFETCH(QString, line);
         i18n::Translation translation(static_cast<i18n::Language>(language));
         translation.install();
-        qInstallMessageHandler(capture);
+        captured.emplace(CapturedLog::Form::CategoryAndText);
 
         FormFixture f;
         f.writeFile("instr.ini", "5\r\n7\r\nsecret words\r\n9\r\n");
@@ -119,8 +103,7 @@ private slots:
         QCOMPARE(f.dialogs.errors.size(), 1);
         QVERIFY2(f.dialogs.errors.first().contains("secret words"), qPrintable(f.dialogs.errors.first()));
         QCOMPARE(linesOf("zvonkushka.files"), QStringList{"zvonkushka.files: " + line.arg(f.path("instr.ini"))});
-        std::lock_guard lock(captured.mutex);
-        QVERIFY2(captured.lines.filter("secret").isEmpty(), qPrintable(captured.lines.join('\n')));
+        QVERIFY2(captured->lines().filter("secret").isEmpty(), qPrintable(captured->lines().join('\n')));
     }
 };
 

@@ -1,5 +1,6 @@
 // What the keys really sound like: the built-in synthesizer rendered offline.
 #include "tests/support/audioanalysis.h"
+#include "tests/support/offlinesound.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/recordingsongs.h"
 #include "midiout/midikeyboardoutput.h"
@@ -8,7 +9,6 @@
 #include "platform/synth/builtinsynth.h"
 #include "platform/midi/midiapi.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,31 +17,14 @@
 
 namespace {
 
-std::vector<float> renderMono(plat::SynthEngine& engine, double seconds)
-{
-    const int frames = static_cast<int>(engine.sampleRate() * seconds);
-    std::vector<float> left(frames), right(frames), mono(frames);
-    engine.render(left.data(), right.data(), frames);
-    for (int i = 0; i < frames; ++i)
-        mono[i] = 0.5f * (left[i] + right[i]);
-    return mono;
-}
-
-plat::BuiltinSynthOptions offline(const std::string& soundFont = plat::kDefaultSoundFont)
-{
-    plat::BuiltinSynthOptions options;
-    options.playAudio = false;
-    options.synth.soundFont = soundFont;
-    options.synth.sampleRate = 44100;
-    return options;
-}
+using offlinesound::renderMono;
 
 // What timgm6mb-soundfont installs.
 constexpr const char* kSmallSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // The window on the real synthesizer, rendered on request.
 struct Rig {
-    explicit Rig(const std::string& soundFont = plat::kDefaultSoundFont) : synth(offline(soundFont)) {}
+    explicit Rig(const std::string& soundFont = plat::kDefaultSoundFont) : synth(offlinesound::options(soundFont)) {}
     plat::BuiltinSynth synth;
     plat::MidiOutSystem system{synth};
     MidiKeyboardOutput keyboard{system};
@@ -62,10 +45,7 @@ private slots:
     {
         if (!QFile::exists(plat::kDefaultSoundFont))
             QSKIP("the General MIDI SoundFont is not installed");
-        QDir::setCurrent(dir_.path());
-        QFile table(dir_.filePath("instr.ini"));
-        QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write("0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+        QVERIFY(offlinesound::useDataFolder(dir_, "0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n"));
     }
 
     void keysSoundAtTheirPitch_data()
@@ -103,7 +83,7 @@ private slots:
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 10));
         const auto sound = renderMono(*engine, 0.5);
         // Skip the attack; measure the steady part of the tone.
-        const std::span<const float> steady(sound.data() + sound.size() / 5, sound.size() * 3 / 5);
+        const std::span<const float> steady = offlinesound::steadyPart(sound);
         QVERIFY2(audio::rms(steady) > 0.005, "the key is silent");
         const double hz = audio::fundamentalHz(steady, engine->sampleRate());
         QVERIFY2(std::fabs(audio::hzToNote(hz) - note) < 0.3,

@@ -4,6 +4,7 @@
 // with nothing left ringing.
 #include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
+#include "tests/support/offlinesound.h"
 #include "tests/support/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
@@ -16,7 +17,6 @@
 #include "songs/mediasongs.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,14 +63,6 @@ double shareNear(const std::vector<float>& sound, double hz, double cents = 60)
     return all > 0 ? near / all : 0;
 }
 
-plat::BuiltinSynthOptions offline()
-{
-    plat::BuiltinSynthOptions options;
-    options.playAudio = false;
-    options.synth.sampleRate = 44100;
-    return options;
-}
-
 struct Rig {
     explicit Rig(SongMode mode) : form(services(mode)) {}
     TForm1::Services services(SongMode mode)
@@ -86,7 +78,7 @@ struct Rig {
                 .clockMs = {}};
     }
 
-    plat::BuiltinSynth synth{offline()};
+    plat::BuiltinSynth synth{offlinesound::options()};
     plat::MidiOutSystem midi{synth};
     plat::MediaSystem media{synth};
     MidiKeyboardOutput keyboard{midi};
@@ -99,12 +91,7 @@ struct Rig {
     std::vector<float> render(double seconds)
     {
         media.waitForPendingStart();
-        const int frames = int(synth.engine()->sampleRate() * seconds);
-        std::vector<float> l(frames), r(frames), m(frames);
-        synth.engine()->render(l.data(), r.data(), frames);
-        for (int i = 0; i < frames; ++i)
-            m[i] = 0.5f * (l[i] + r[i]);
-        return m;
+        return offlinesound::renderMono(*synth.engine(), seconds);
     }
     // The steady part of a key's sound while it is held.
     std::vector<float> hold(int note)
@@ -113,7 +100,8 @@ struct Rig {
         const std::vector<float> sound = render(0.5);
         QTest::mouseRelease(key(note), Qt::LeftButton);
         render(1.0);
-        return {sound.begin() + long(sound.size() / 5), sound.begin() + long(sound.size() * 4 / 5)};
+        const std::span<const float> steady = offlinesound::steadyPart(sound);
+        return {steady.begin(), steady.end()};
     }
 };
 
@@ -152,10 +140,7 @@ private slots:
     {
         if (!QFile::exists(plat::kDefaultSoundFont))
             QSKIP("the General MIDI SoundFont is not installed");
-        QDir::setCurrent(dir_.path());
-        QFile table(dir_.filePath("instr.ini"));
-        QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write("73\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");  // the flute first
+        QVERIFY(offlinesound::useDataFolder(dir_, "73\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n"));  // the flute first
         // Song 1's bass comes in before the tune's second note, song 2's
         // only after it.
         QVERIFY(smf::write(dir_.filePath("1.mid").toStdString(), lessonSong(0.25)));

@@ -2,6 +2,7 @@
 // player, rendered offline.
 #include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
+#include "tests/support/offlinesound.h"
 #include "tests/support/recordingdialogs.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
@@ -11,7 +12,6 @@
 #include "midiout/midikeyboardoutput.h"
 #include "songs/mediasongs.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,16 +65,8 @@ QByteArray keyboardChannelSong(const ChannelEvents& tail)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-plat::BuiltinSynthOptions offline()
-{
-    plat::BuiltinSynthOptions options;
-    options.playAudio = false;
-    options.synth.sampleRate = 44100;
-    return options;
-}
-
 struct Rig {
-    plat::BuiltinSynth synth{offline()};
+    plat::BuiltinSynth synth{offlinesound::options()};
     plat::MidiOutSystem midi{synth};
     plat::MediaSystem media{synth};
     MidiKeyboardOutput keyboard{midi};
@@ -86,12 +78,7 @@ struct Rig {
     std::vector<float> render(double seconds)
     {
         media.waitForPendingStart();
-        const int frames = int(synth.engine()->sampleRate() * seconds);
-        std::vector<float> l(frames), r(frames), m(frames);
-        synth.engine()->render(l.data(), r.data(), frames);
-        for (int i = 0; i < frames; ++i)
-            m[i] = 0.5f * (l[i] + r[i]);
-        return m;
+        return offlinesound::renderMono(*synth.engine(), seconds);
     }
     // Both channels as rendered.
     struct Stereo {
@@ -150,8 +137,7 @@ private slots:
     {
         if (!QFile::exists(plat::kDefaultSoundFont))
             QSKIP("the General MIDI SoundFont is not installed");
-        QDir::setCurrent(dir_.path());
-        write("instr.ini", "73\n19\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");  // flute, organ
+        QVERIFY(offlinesound::useDataFolder(dir_, "73\n19\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n"));  // flute, organ
         write("1.mid", lateNoteSong());
         QVERIFY(QFile::copy(QStringLiteral(ZV_DEMO_DIR "/2.mid"), dir_.filePath("2.mid")));
     }

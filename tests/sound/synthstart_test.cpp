@@ -3,6 +3,7 @@
 #include "tests/media/mediarig.h"
 #include "tests/media/smfbuilder.h"
 #include "tests/support/audioanalysis.h"
+#include "tests/support/offlinesound.h"
 #include "platform/synth/builtinsynth.h"
 #include "platform/result/mmresult.h"
 
@@ -67,29 +68,18 @@ private:
 
 plat::BuiltinSynthOptions offline(const std::string& soundFont = plat::kDefaultSoundFont, Gate* gate = nullptr)
 {
-    plat::BuiltinSynthOptions options;
-    options.playAudio = false;
-    options.synth.soundFont = soundFont;
-    options.synth.sampleRate = 44100;
+    plat::BuiltinSynthOptions options = offlinesound::options(soundFont);
     if (gate)
         options.beforeBackgroundStart = [gate] { gate->wait(); };
     return options;
 }
 
-std::vector<float> renderMono(plat::SynthEngine& engine, double seconds)
-{
-    const int frames = static_cast<int>(engine.sampleRate() * seconds);
-    std::vector<float> left(frames), right(frames), mono(frames);
-    engine.render(left.data(), right.data(), frames);
-    for (int i = 0; i < frames; ++i)
-        mono[i] = 0.5f * (left[i] + right[i]);
-    return mono;
-}
+using offlinesound::renderMono;
 
 double steadyNote(plat::SynthEngine& engine)
 {
     const std::vector<float> sound = renderMono(engine, 0.5);
-    const std::span<const float> steady(sound.data() + sound.size() / 5, sound.size() * 3 / 5);
+    const std::span<const float> steady = offlinesound::steadyPart(sound);
     if (audio::rms(steady) < 0.005)
         return 0.0;
     return audio::hzToNote(audio::fundamentalHz(steady, engine.sampleRate()));
