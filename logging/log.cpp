@@ -5,6 +5,7 @@ Q_LOGGING_CATEGORY(lcSound, "zvonkushka.sound", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSongs, "zvonkushka.songs", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcFiles, "zvonkushka.files", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDesktop, "zvonkushka.desktop", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMidi, "zvonkushka.midi", QtInfoMsg)
 
 namespace applog {
 
@@ -38,6 +39,8 @@ const QLoggingCategory& category(plat::log::Area area)
         return lcFiles();
     case plat::log::Area::Desktop:
         return lcDesktop();
+    case plat::log::Area::Midi:
+        return lcMidi();
     }
     return lcProgram();
 }

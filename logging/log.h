@@ -21,6 +21,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSound)    // zvonkushka.sound: the synthesizer and 
 Q_DECLARE_LOGGING_CATEGORY(lcSongs)    // zvonkushka.songs: song files and their playing
 Q_DECLARE_LOGGING_CATEGORY(lcFiles)    // zvonkushka.files: the data files
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)  // zvonkushka.desktop: the desktop's bars, the pointer, the screen
+Q_DECLARE_LOGGING_CATEGORY(lcMidi)     // zvonkushka.midi: MIDI keyboards and the MIDI output port
 
 namespace applog {
 

@@ -23,6 +23,9 @@ packages=(
   # apt does not pick the one that conflicts with it.
   libfluidsynth-dev libjack-jackd2-dev
   fluid-soundfont-gm
+  # MIDI keyboards and external synthesizers: the ALSA sequencer (JACK's
+  # headers come with FluidSynth's above).
+  libasound2-dev
   libpulse-dev libdbus-1-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev libxss-dev
   fonts-dejavu-core
 )
@@ -36,6 +39,10 @@ if [ "$what" = test ]; then
   packages+=(dbus-session-bus-common)
   # The small General MIDI SoundFont, which the sound tests play as well.
   packages+=(timgm6mb-soundfont)
+  # A JACK server on its dummy driver, for the MIDI keyboard tests (its
+  # question about real-time priority is answered by the non-interactive
+  # front end below).
+  packages+=(jackd2)
   # The Wayland kiosk route: the cage compositor and its XWayland.
   packages+=(cage xwayland)
   # libFuzzer: clang and its runtime libraries, which clang only recommends.

@@ -337,6 +337,34 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>FluidSynth: %1</source>
         <translation>FluidSynth: %1</translation>
     </message>
+    <message>
+        <source>the MIDI output port %1 is there: the notes go to it</source>
+        <translation>the MIDI output port %1 is there: the notes go to it</translation>
+    </message>
+    <message>
+        <source>the MIDI output port %1 went away: the built-in synthesizer plays until it is back</source>
+        <translation>the MIDI output port %1 went away: the built-in synthesizer plays until it is back</translation>
+    </message>
+    <message>
+        <source>%1 MIDI messages from the keyboards were dropped: they came faster than they could be played</source>
+        <translation>%1 MIDI messages from the keyboards were dropped: they came faster than they could be played</translation>
+    </message>
+    <message>
+        <source>no MIDI system: neither the ALSA sequencer nor a JACK server is there, so no MIDI keyboard is heard</source>
+        <translation>no MIDI system: neither the ALSA sequencer nor a JACK server is there, so no MIDI keyboard is heard</translation>
+    </message>
+    <message>
+        <source>the MIDI output port %1 is not there: the built-in synthesizer plays until it appears</source>
+        <translation>the MIDI output port %1 is not there: the built-in synthesizer plays until it appears</translation>
+    </message>
+    <message>
+        <source>the JACK server ended: its MIDI keyboards are no longer heard</source>
+        <translation>the JACK server ended: its MIDI keyboards are no longer heard</translation>
+    </message>
+    <message>
+        <source>a JACK server runs now: its MIDI keyboards are heard</source>
+        <translation>a JACK server runs now: its MIDI keyboards are heard</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

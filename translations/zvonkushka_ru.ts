@@ -337,6 +337,34 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>FluidSynth: %1</source>
         <translation>FluidSynth сообщает: %1</translation>
     </message>
+    <message>
+        <source>the MIDI output port %1 is there: the notes go to it</source>
+        <translation>MIDI-выход %1 на месте: ноты идут в него</translation>
+    </message>
+    <message>
+        <source>the MIDI output port %1 went away: the built-in synthesizer plays until it is back</source>
+        <translation>MIDI-выход %1 пропал: пока он не вернётся, играет встроенный синтезатор</translation>
+    </message>
+    <message>
+        <source>%1 MIDI messages from the keyboards were dropped: they came faster than they could be played</source>
+        <translation>отброшено MIDI-сообщений от клавиатур: %1 — они приходили быстрее, чем их можно было сыграть</translation>
+    </message>
+    <message>
+        <source>no MIDI system: neither the ALSA sequencer nor a JACK server is there, so no MIDI keyboard is heard</source>
+        <translation>MIDI недоступен: нет ни секвенсора ALSA, ни сервера JACK, поэтому MIDI-клавиатуры не слышны</translation>
+    </message>
+    <message>
+        <source>the MIDI output port %1 is not there: the built-in synthesizer plays until it appears</source>
+        <translation>MIDI-выхода %1 нет: пока он не появится, играет встроенный синтезатор</translation>
+    </message>
+    <message>
+        <source>the JACK server ended: its MIDI keyboards are no longer heard</source>
+        <translation>сервер JACK завершился: его MIDI-клавиатуры больше не слышны</translation>
+    </message>
+    <message>
+        <source>a JACK server runs now: its MIDI keyboards are heard</source>
+        <translation>сервер JACK запущен: его MIDI-клавиатуры слышны</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

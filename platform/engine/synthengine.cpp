@@ -253,14 +253,39 @@ void SynthEngine::allSoundsOff()
 void SynthEngine::advanceSource(int frames)
 {
     sourceUsers_.fetch_add(1, std::memory_order_seq_cst);
-    if (RenderSource* source = source_.load(std::memory_order_seq_cst)) {
+    RenderSource* source = source_.load(std::memory_order_seq_cst);
+    LiveQueue* live = live_.load(std::memory_order_acquire);
+    if (source || live) {
         // Another thread calling into FluidSynth (an instrument loading, a
         // key) would make the source's calls wait: its events wait a block.
         std::unique_lock control(controlMutex_, std::try_to_lock);
-        if (control.owns_lock())
-            source->advance(frames);
+        if (control.owns_lock()) {
+            if (live)
+                playLive(*live);
+            if (source)
+                source->advance(frames);
+        }
     }
     sourceUsers_.fetch_sub(1, std::memory_order_release);
+}
+
+void SynthEngine::playLive(LiveQueue& queue)
+{
+    // Only what a keyboard's keys and pedal send: nothing here selects an
+    // instrument, which could read samples.
+    fluid_synth_t* synth = synth_.get();
+    ShortMessage message;
+    while (queue.pop(message)) {
+        const int chan = message.channel();
+        const int d1 = message.data1 & 0x7F;
+        const int d2 = message.data2 & 0x7F;
+        if (message.startsNote())
+            fluid_synth_noteon(synth, chan, d1, d2);
+        else if (message.endsNote())
+            fluid_synth_noteoff(synth, chan, d1);
+        else if (message.kind() == ShortMessage::kControlChange)
+            fluid_synth_cc(synth, chan, d1, d2);
+    }
 }
 
 void SynthEngine::renderInterleaved(float* out, int frames)

@@ -2,6 +2,7 @@
 
 #include "platform/files/soundfontpath.h"
 #include "platform/result/result.h"
+#include "platform/midi/boundedqueue.h"
 #include "platform/midi/shortmessage.h"
 
 #include <array>
@@ -28,6 +29,10 @@ public:
     // True while something is still to be sent, so the stream must not pause.
     virtual bool busy() const = 0;
 };
+
+// A MIDI keyboard's notes and pedal on their way to the render: pushed by
+// the MIDI input thread, played at the top of the render's next block.
+using LiveQueue = BoundedQueue<ShortMessage, 512>;
 
 struct SynthConfig {
     std::string soundFont = kDefaultSoundFont;
@@ -107,6 +112,10 @@ public:
     // the control lock held; null for none. Returns once no render uses the
     // one it replaces.
     void setSource(RenderSource* source);
+    // The queue the render plays a MIDI keyboard's notes from, before the
+    // source's events of the same block; null for none. Set before the
+    // output starts, or while no render can run.
+    void setLiveInput(LiveQueue* queue) { live_.store(queue, std::memory_order_release); }
 
     // Whoever plays the rendered audio registers here to be told that sound
     // is about to start, so a paused stream resumes before the next buffer.
@@ -127,6 +136,7 @@ private:
     bool releaseKeptProgramsLocked();
     void changeProgramLocked(int channel, int program);
     void advanceSource(int frames);
+    void playLive(LiveQueue& queue);
 
     // FluidSynth computes voices 64 frames at a time; a song's events are
     // sent on those boundaries, as its own file player sends them.
@@ -171,6 +181,7 @@ private:
     // render is inside the old one (counted by sourceUsers_).
     std::atomic<RenderSource*> source_{nullptr};
     mutable std::atomic<int> sourceUsers_{0};
+    std::atomic<LiveQueue*> live_{nullptr};
     std::mutex wakeMutex_;
     std::function<void()> wakeHandler_;    // guarded by wakeMutex_
 };

@@ -22,7 +22,7 @@
 namespace plat::log {
 
 // The program's areas, each its own logging category.
-enum class Area { Sound, Songs, Files, Desktop };
+enum class Area { Sound, Songs, Files, Desktop, Midi };
 // Debug lines are shown only when asked for; Info is a recovery or the
 // like, Warning a fault.
 enum class Level { Debug, Info, Warning };

@@ -172,6 +172,7 @@ void BuiltinSynth::publish()
         engine_->send(message);
     held_ = {};
     holding_ = false;
+    engine_->setLiveInput(&live_);
     ready_.store(engine_.get(), std::memory_order_release);
 }
 
@@ -216,6 +217,21 @@ void BuiltinSynth::send(ShortMessage message)
     }
     if (holding_ && held_.size() < kMostHeld)
         held_.push_back(message);
+}
+
+bool BuiltinSynth::playLive(ShortMessage message)
+{
+    SynthEngine* e = engine();
+    if (!e) {
+        send(message);
+        return true;
+    }
+    if (!live_.push(message))
+        return false;
+    // A paused stream resumes for the note; the render finds it waiting.
+    if (message.startsNote())
+        e->wake();
+    return true;
 }
 
 std::optional<Status> BuiltinSynth::soundCheck() const

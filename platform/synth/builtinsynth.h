@@ -71,6 +71,12 @@ public:
     // overlaps the program's own start-up and the window's.
     void startInBackground();
     void send(ShortMessage message) override;
+    // A MIDI keyboard's note or pedal, from the MIDI input thread: once the
+    // synthesizer runs, played by the render at its next block without
+    // waiting for any lock the window's thread may hold; before, held with
+    // the others. False when it was dropped, the render being that far
+    // behind.
+    bool playLive(ShortMessage message);
 
     // How many messages are held at most while the SoundFont loads: far
     // more than a child's hands send in that time.
@@ -113,6 +119,7 @@ private:
     mutable std::mutex mutex_;  // the start
     std::thread starter_;       // joined by the destructor
     std::unique_ptr<SynthEngine> engine_;  // under mutex_ until published
+    LiveQueue live_;
     // Set once the engine runs and the messages held for it were played;
     // from then on send() plays straight into it.
     std::atomic<SynthEngine*> ready_{nullptr};

@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("songs") << int(plat::log::Area::Songs) << "zvonkushka.songs";
         QTest::newRow("files") << int(plat::log::Area::Files) << "zvonkushka.files";
         QTest::newRow("desktop") << int(plat::log::Area::Desktop) << "zvonkushka.desktop";
+        QTest::newRow("midi") << int(plat::log::Area::Midi) << "zvonkushka.midi";
     }
     void linesGoToTheirAreasCategory()
     {

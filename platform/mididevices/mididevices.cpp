@@ -1,0 +1,266 @@
+#include "platform/mididevices/mididevices.h"
+
+#include "platform/log/log.h"
+#include "platform/mididevices/alsaclient.h"
+#include "platform/mididevices/jackclient.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Messages dropped in a flood are counted and told at most this often.
+constexpr auto kDropReportEvery = std::chrono::seconds(5);
+
+void signal(int fd)
+{
+    const std::uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
+}
+
+void drain(int fd)
+{
+    std::uint64_t count = 0;
+    (void)!::read(fd, &count, sizeof count);
+}
+
+}  // namespace
+
+// The MIDI input thread's own state: the clients, and what they heard.
+class MidiDevices::Thread final : public mididevices::Listener, private KeyboardRouting::Out {
+public:
+    explicit Thread(MidiDevices& devices) : devices_(devices) {}
+
+    void run();
+
+    // Listener
+    void heard(std::uint32_t source, ShortMessage message) override
+    {
+        routing_.message(source, message, devices_.sounding_.load(std::memory_order_acquire), *this);
+    }
+    void gone(std::uint32_t source) override { routing_.gone(source, *this); }
+    void outputReached(bool reached) override;
+
+    BoundedQueue<ShortMessage, 1024> jackOut;
+
+private:
+    // KeyboardRouting::Out
+    void sound(ShortMessage message) override
+    {
+        if (devices_.output_.load(std::memory_order_acquire) == Output::Alsa && alsa_ && alsa_->send(message))
+            return;
+        if (devices_.sendOut(message))
+            return;
+        if (devices_.options_.playBuiltin && !devices_.options_.playBuiltin(message))
+            ++dropped_;
+    }
+    void key(KeyEvent event) override
+    {
+        if (!devices_.keys_.push(event))
+            return;
+        if (!devices_.keysNotified_.exchange(true, std::memory_order_acq_rel) && devices_.options_.keysWaiting)
+            devices_.options_.keysWaiting();
+    }
+
+    void openJack();
+    void closeJack();
+    void reportDrops(Clock::time_point now);
+
+    MidiDevices& devices_;
+    KeyboardRouting routing_;
+    std::unique_ptr<mididevices::AlsaClient> alsa_;
+    std::unique_ptr<mididevices::JackClient> jack_;
+    std::uint64_t dropped_ = 0;
+    Clock::time_point lastDropReport_{};
+    Clock::time_point nextJackTry_{};
+};
+
+void MidiDevices::Thread::outputReached(bool reached)
+{
+    const MidiDevicesOptions& options = devices_.options_;
+    if (reached) {
+        const Output through = alsa_ && alsa_->outputConnected() ? Output::Alsa : Output::Jack;
+        devices_.output_.store(through, std::memory_order_release);
+        log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "the MIDI output port %1 is there: the notes go to it"),
+                  {options.outputPort});
+        return;
+    }
+    // The other system may still reach it.
+    if (alsa_ && alsa_->outputConnected()) {
+        devices_.output_.store(Output::Alsa, std::memory_order_release);
+        return;
+    }
+    if (jack_ && jack_->outputConnected()) {
+        devices_.output_.store(Output::Jack, std::memory_order_release);
+        return;
+    }
+    devices_.output_.store(Output::None, std::memory_order_release);
+    log::warning(log::Area::Midi,
+                 PLAT_LOG_TEXT("Log", "the MIDI output port %1 went away: the built-in synthesizer plays until it "
+                                      "is back"),
+                 {options.outputPort});
+}
+
+void MidiDevices::Thread::openJack()
+{
+    const MidiDevicesOptions& options = devices_.options_;
+    jack_ = mididevices::JackClient::open({options.clientName, options.input, options.outputPort,
+                                           devices_.wakeFd_, &jackOut});
+    devices_.jackOpen_.store(jack_ != nullptr, std::memory_order_release);
+    if (jack_ && !jack_->poll(*this))
+        closeJack();
+}
+
+void MidiDevices::Thread::closeJack()
+{
+    jack_.reset();
+    devices_.jackOpen_.store(false, std::memory_order_release);
+    ShortMessage stale;
+    while (jackOut.pop(stale)) {
+    }
+}
+
+void MidiDevices::Thread::reportDrops(Clock::time_point now)
+{
+    dropped_ += devices_.keys_.takeDropped() + devices_.alsaOut_.takeDropped() + jackOut.takeDropped();
+    if (alsa_)
+        dropped_ += alsa_->takeDropped();
+    if (jack_)
+        dropped_ += jack_->takeDropped();
+    if (dropped_ == 0 || now - lastDropReport_ < kDropReportEvery)
+        return;
+    log::warning(log::Area::Midi,
+                 PLAT_LOG_TEXT("Log", "%1 MIDI messages from the keyboards were dropped: they came faster than "
+                                      "they could be played"),
+                 {std::to_string(dropped_)});
+    dropped_ = 0;
+    lastDropReport_ = now;
+}
+
+void MidiDevices::Thread::run()
+{
+    const MidiDevicesOptions& options = devices_.options_;
+    if (options.useAlsa) {
+        alsa_ = mididevices::AlsaClient::open({options.clientName, options.input, options.outputPort});
+        devices_.alsaOpen_.store(alsa_ != nullptr, std::memory_order_release);
+    }
+    if (options.useJack)
+        openJack();
+    if (!alsa_ && !jack_) {
+        log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "no MIDI system: neither the ALSA sequencer nor a JACK "
+                                                        "server is there, so no MIDI keyboard is heard"));
+    }
+    // JACK's first poll told of its output already.
+    if (alsa_ && alsa_->outputConnected())
+        outputReached(true);
+    else if (!options.outputPort.empty() && !devices_.outputConnected()) {
+        log::warning(log::Area::Midi,
+                     PLAT_LOG_TEXT("Log", "the MIDI output port %1 is not there: the built-in synthesizer plays "
+                                          "until it appears"),
+                     {options.outputPort});
+    }
+    nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+
+    for (;;) {
+        std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}};
+        if (alsa_) {
+            const std::vector<pollfd> more = alsa_->descriptors();
+            fds.insert(fds.end(), more.begin(), more.end());
+        }
+        const Clock::time_point now = Clock::now();
+        int timeout = -1;
+        if (options.useJack && !jack_)
+            timeout = static_cast<int>(
+                std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextJackTry_ - now).count()));
+        if (dropped_ > 0)
+            timeout = timeout < 0 ? 1000 : std::min(timeout, 1000);
+        (void)::poll(fds.data(), fds.size(), timeout);
+        if (fds[0].revents & POLLIN)
+            break;
+        if (fds[1].revents & POLLIN)
+            drain(devices_.wakeFd_);
+        if (alsa_) {
+            alsa_->read(*this);
+            ShortMessage message;
+            while (devices_.alsaOut_.pop(message))
+                (void)alsa_->send(message);
+        }
+        if (jack_ && !jack_->poll(*this)) {
+            closeJack();
+            log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "the JACK server ended: its MIDI keyboards are no "
+                                                            "longer heard"));
+            nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+        } else if (options.useJack && !jack_ && Clock::now() >= nextJackTry_) {
+            openJack();
+            if (jack_)
+                log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "a JACK server runs now: its MIDI keyboards are heard"));
+            nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+        }
+        reportDrops(Clock::now());
+    }
+    // Nothing the keyboards started rings on after the piano.
+    routing_.allGone(*this);
+    alsa_.reset();
+    closeJack();
+}
+
+MidiDevices::MidiDevices(MidiDevicesOptions options) : options_(std::move(options))
+{
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    thread_ = std::make_unique<Thread>(*this);
+}
+
+MidiDevices::~MidiDevices()
+{
+    if (worker_.joinable()) {
+        signal(stopFd_);
+        worker_.join();
+    }
+    thread_.reset();
+    ::close(wakeFd_);
+    ::close(stopFd_);
+}
+
+void MidiDevices::start()
+{
+    if (!worker_.joinable() && wakeFd_ >= 0 && stopFd_ >= 0 && (options_.input || !options_.outputPort.empty()))
+        worker_ = std::thread([this] { thread_->run(); });
+}
+
+bool MidiDevices::takeKey(KeyEvent& event)
+{
+    if (keys_.pop(event))
+        return true;
+    // Told again about the next key: one that came between the look and
+    // this is found by the second look.
+    keysNotified_.store(false, std::memory_order_release);
+    return keys_.pop(event);
+}
+
+bool MidiDevices::sendOut(ShortMessage message)
+{
+    switch (output_.load(std::memory_order_acquire)) {
+    case Output::None: return false;
+    case Output::Jack: (void)thread_->jackOut.push(message); return true;
+    case Output::Alsa:
+        (void)alsaOut_.push(message);
+        signal(wakeFd_);
+        return true;
+    }
+    return false;
+}
+
+bool MidiDevices::outputConnected() const
+{
+    return output_.load(std::memory_order_acquire) != Output::None;
+}
+
+}  // namespace plat

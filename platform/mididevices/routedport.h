@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/midi/midiport.h"
+#include "platform/mididevices/mididevices.h"
+
+namespace plat {
+
+// The MIDI output device the keys and the instruments play through when
+// an output port is asked for: every message goes to that port while it is
+// connected, and to the built-in synthesizer while it is not (missing at
+// start, or gone), so the keys always sound somewhere. The built-in one is
+// opened all the same, to be ready to take over.
+class RoutedPort final : public MidiOutPort {
+public:
+    RoutedPort(MidiOutPort& builtin, MidiDevices& devices) : builtin_(builtin), devices_(devices) {}
+
+    Status open() override { return builtin_.open(); }
+    void send(ShortMessage message) override
+    {
+        if (!devices_.sendOut(message))
+            builtin_.send(message);
+    }
+
+private:
+    MidiOutPort& builtin_;
+    MidiDevices& devices_;
+};
+
+}  // namespace plat
