@@ -107,6 +107,45 @@ constexpr Option kOptions[] = {
              return {QT_TRANSLATE_NOOP("CommandLine", "--songs takes listen, follow or magic, not %1"), {quoted(mode)}};
          return {};
      }},
+    {"key-names", '\0', "NAMES",
+     QT_TRANSLATE_NOOP("CommandLine", "name the keys' notes: letters, solfege or none"),
+     [](Outcome& o, std::string_view names) -> Message {
+         if (names == "letters")
+             o.settings.look.keyNames = KeyNames::Letters;
+         else if (names == "solfege")
+             o.settings.look.keyNames = KeyNames::Solfege;
+         else if (names == "none")
+             o.settings.look.keyNames = KeyNames::None;
+         else
+             return {QT_TRANSLATE_NOOP("CommandLine", "--key-names takes letters, solfege or none, not %1"),
+                     {quoted(names)}};
+         return {};
+     }},
+    {"key-colours", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "colour each key by its note, as children's lessons do"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.settings.look.keyColours = true;
+         return {};
+     }},
+    {"pictures", '\0', "",
+     QT_TRANSLATE_NOOP("CommandLine", "pictures on the instrument buttons, 1.png..6.png on songs"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.settings.look.pictures = true;
+         return {};
+     }},
+    {"volume", '\0', "PERCENT", QT_TRANSLATE_NOOP("CommandLine", "the loudest the piano plays, 1-100 (default 100)"),
+     [](Outcome& o, std::string_view value) -> Message {
+         int percent = 0;
+         const bool digits = !value.empty() && value.size() <= 3
+                             && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+         if (digits)
+             for (char c : value)
+                 percent = percent * 10 + (c - '0');
+         if (!digits || percent < 1 || percent > 100)
+             return {QT_TRANSLATE_NOOP("CommandLine", "--volume takes a whole percent from 1 to 100, not %1"),
+                     {quoted(value)}};
+         o.settings.volumePercent = percent;
+         return {};
+     }},
     {"allow-screen-lock", '\0', "",
      QT_TRANSLATE_NOOP("CommandLine", "let the desktop lock and blank the screen"),
      [](Outcome& o, std::string_view) -> Message {

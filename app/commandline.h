@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/look.h"
 #include "songs/songmode.h"
 #include "translations/translation.h"
 
@@ -69,6 +70,11 @@ struct Settings {
     // --allow-screen-lock: the desktop may blank and lock the screen while
     // the piano runs.
     bool allowScreenLock = false;
+    // --key-names, --key-colours, --pictures: what the keys and the buttons
+    // show beyond the stored pictures.
+    Look look;
+    // --volume: the whole output's level, in percent of the full one.
+    int volumePercent = 100;
 };
 
 // The zoom steps --zoom takes and fit chooses from.

@@ -279,6 +279,7 @@ int main(int argc, char** argv)
     // 20 ms later for it. Keys touched meanwhile are held, then played.
     Gate windowShown;
     plat::BuiltinSynthOptions synthOptions;
+    synthOptions.synth.volumePercent = command.settings.volumePercent;
     synthOptions.beforeBackgroundStart = [shown = windowShown.opened()] { shown.wait_for(kMostSoundFontWait); };
     plat::BuiltinSynth synth(synthOptions);
     synth.startInBackground();
@@ -325,7 +326,8 @@ int main(int argc, char** argv)
                                  .lessons = &lessons,
                                  .clockMs = {},
                                  .screenSaver = screenSaver.get(),
-                                 .dataFolder = dataFolder});
+                                 .dataFolder = dataFolder,
+                                 .look = command.settings.look});
     dialogs.setOwner(&form);
     // The keys open without a sound device; whether one takes the sound is
     // known a few seconds later, and the user is told once if none does.

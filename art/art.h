@@ -15,6 +15,18 @@ inline constexpr const char* kWhiteKey = ":/art/whitekey.png";      // white key
 inline constexpr const char* kBlackKey = ":/art/blackkey.png";      // black keys, 17 x 81
 inline constexpr const char* kIcon = ":/art/icon.png";              // window icon, 32 x 32
 
+// An instrument button's picture with --pictures, one for each family of
+// eight General MIDI programs, 56 x 56 like kInstrument: the family of
+// program P is kInstrumentFamilies[P / 8].
+inline constexpr const char* kInstrumentFamilies[16] = {
+    ":/art/family-piano.png",    ":/art/family-chromatic.png", ":/art/family-organ.png",
+    ":/art/family-guitar.png",   ":/art/family-bass.png",      ":/art/family-strings.png",
+    ":/art/family-ensemble.png", ":/art/family-brass.png",     ":/art/family-reed.png",
+    ":/art/family-pipe.png",     ":/art/family-lead.png",      ":/art/family-pad.png",
+    ":/art/family-effects.png",  ":/art/family-ethnic.png",    ":/art/family-percussive.png",
+    ":/art/family-sfx.png",
+};
+
 // Each button picture is also drawn at these scales, for screens with that
 // many pixels per point, beside it as "song@2x.png" and so on.
 inline constexpr int kScales[] = {2, 3, 4};

@@ -1,9 +1,11 @@
 #include "mainwindow/speedbutton.h"
 
 #include "mainwindow/bevel.h"
+#include "mainwindow/keyface.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -70,11 +72,39 @@ void SpeedButton::setPicture(const ScaledPicture& pictures)
         update();
         return;
     }
-    const QImage img = withTransparentCorner(pictures.image());
+    const QImage img = photo_ ? pictures.image() : withTransparentCorner(pictures.image());
     const QRgb middle = img.pixel(img.width() / 2, img.height() * 3 / 4);
     darkPicture_ = qAlpha(middle) > 0 && qGray(middle) < 128;
     picture_ = QPixmap::fromImage(img);
+    updateInk();
     update();
+}
+
+void SpeedButton::setPhoto(const ScaledPicture& pictures)
+{
+    photo_ = true;
+    setPicture(pictures);
+}
+
+void SpeedButton::setFace(const QColor& face)
+{
+    face_ = face;
+    updateInk();
+    update();
+}
+
+void SpeedButton::setCaption(const QString& caption, const QFont& font)
+{
+    caption_ = caption;
+    captionFont_ = font;
+    update();
+}
+
+void SpeedButton::updateInk()
+{
+    // The key at rest under the marks: its own face, or the picture's body.
+    const QColor rest = face_.isValid() ? face_ : darkPicture_ ? QColor(Qt::black) : bevel::kFace;
+    ink_ = keyface::inkOn(rest);
 }
 
 const QPixmap& SpeedButton::shownPicture(qreal ratio)
@@ -86,8 +116,9 @@ const QPixmap& SpeedButton::shownPicture(qreal ratio)
         // Transparent before resizing, so the smoothed edges fade into
         // whatever lies below instead of into the picture's background.
         const int scale = pictures_.scaleFor(ratio);
-        shown_ = QPixmap::fromImage(
-            ScaledPicture::fitted(withTransparentCorner(pictures_.at(scale)), scale, pictures_.size(), ratio));
+        const QImage& drawing = pictures_.at(scale);
+        shown_ = QPixmap::fromImage(ScaledPicture::fitted(photo_ ? drawing : withTransparentCorner(drawing), scale,
+                                                          pictures_.size(), ratio));
         shownRatio_ = ratio;
     }
     return shown_;
@@ -211,9 +242,48 @@ void SpeedButton::paintEvent(QPaintEvent*)
         int y = (height() - picture_.height()) / 2;
         p.setClipRect(r.adjusted(1, 1, -1, -1));
         p.drawPixmap(x + shift, y + shift, shownPicture(devicePixelRatioF()));
+        // Inside the picture's raised edge, one point wide at every scale.
+        if (face_.isValid())
+            p.fillRect(QRect(x + shift + 1, y + shift + 1, picture_.width() - 2, picture_.height() - 2), face_);
     }
     if (lit_ || pressMe_)
         paintLight(p);
+    if (!caption_.isEmpty())
+        paintCaption(p, sunken ? 1 : 0);
+    if (lit_ || pressMe_)
+        paintMarks(p);
+}
+
+void SpeedButton::paintCaption(QPainter& p, int shift)
+{
+    p.setClipRect(rect().adjusted(1, 1, -1, -1));
+    p.setFont(captionFont_);
+    p.setPen(ink_);
+    p.drawText(keyface::nameBox(size()).translated(shift, shift), Qt::AlignHCenter | Qt::AlignBottom, caption_);
+}
+
+void SpeedButton::paintMarks(QPainter& p)
+{
+    // The colour alone would be lost in grey, on a washed-out projector or
+    // to a child who tells few colours: each state has a shape of its own,
+    // in the ink that stands out from the key at rest.
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor other = ink_ == QColor(Qt::black) ? QColor(Qt::white) : QColor(Qt::black);
+    if (pressMe_) {
+        const qreal w = keyface::pressFrameWidth(darkPicture_);
+        const QRectF frame = keyface::pressFrame(size(), darkPicture_);
+        QPainterPath ring;
+        ring.addRect(frame);
+        ring.addRect(frame.adjusted(w, w, -w, -w));
+        p.fillPath(ring, ink_);
+    } else {
+        // Ringed in the other colour, so the dot reads on the light as well.
+        p.setPen(QPen(other, 1.5));
+        p.setBrush(ink_);
+        p.drawEllipse(keyface::songDot(size(), darkPicture_));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void SpeedButton::paintLight(QPainter& p)
@@ -225,5 +295,11 @@ void SpeedButton::paintLight(QPainter& p)
     if (pressMe_)
         light = darkPicture_ ? QColor(120, 235, 120, 220) : QColor(40, 190, 60, 190);
     p.setClipping(false);
-    p.fillRect(rect().adjusted(3, 3, -3, -3), light);
+    QRectF area = QRectF(rect()).adjusted(3, 3, -3, -3);
+    // On a dark key the green stops above where a song's dot would be, so
+    // that in grey, where both lights are bright, the dot's place tells them
+    // apart: bright for a song, the key's own dark for the lesson.
+    if (pressMe_ && darkPicture_)
+        area.setBottom(keyface::songDot(size(), true).top() - 2);
+    p.fillRect(area, light);
 }

@@ -2,6 +2,8 @@
 
 #include "mainwindow/scaledpicture.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -34,6 +36,8 @@ public:
     void setPicture(const ScaledPicture& pictures);
     // The 1x picture, with its transparency.
     const QPixmap& picture() const { return picture_; }
+    // A photograph, drawn as it is: no colour of it is made transparent.
+    void setPhoto(const ScaledPicture& pictures);
     // -1 centres the picture; 0 or more draws it that far from the left edge.
     void setMargin(int margin);
     int margin() const { return margin_; }
@@ -54,6 +58,18 @@ public:
     // light too: it must never be mistaken for one.
     void setPressMe(bool pressMe);
     bool isPressMe() const { return pressMe_; }
+
+    // A key's face in its note's colour, over the picture's body and inside
+    // its raised edge; an invalid colour leaves the picture as drawn.
+    void setFace(const QColor& face);
+    QColor face() const { return face_; }
+    // A key's note name, drawn at the bottom of the key in `font`.
+    void setCaption(const QString& caption, const QFont& font);
+    QString caption() const { return caption_; }
+    // The colour of the marks a lit key shows beside its light's colour (a
+    // dot for a song's light, a frame for the lesson's key) and of its name:
+    // black or white, whichever stands out more from the key at rest.
+    QColor ink() const { return ink_; }
 
     // A key held by a finger looks pressed, as one held by the mouse.
     void setTouched(bool touched);
@@ -77,6 +93,9 @@ private:
     void releaseHeld();
     void setPressedLook(bool pressed);
     void paintLight(QPainter& p);
+    void paintCaption(QPainter& p, int shift);
+    void paintMarks(QPainter& p);
+    void updateInk();
     // The picture for a screen with `ratio` pixels per point, made once for
     // each ratio the button is painted at.
     const QPixmap& shownPicture(qreal ratio);
@@ -95,4 +114,9 @@ private:
     bool pressMe_ = false;
     bool touched_ = false;
     bool darkPicture_ = false;  // a black key's
+    bool photo_ = false;
+    QColor face_;
+    QColor ink_{0, 0, 0};
+    QString caption_;
+    QFont captionFont_;
 };

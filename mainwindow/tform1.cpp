@@ -123,6 +123,8 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
         followPrimaryScreen();
 
     runHandler([this] { FormCreate(); });
+    // Whatever start-up met: a picture or a name is never worth a lost start.
+    DressControls();
 }
 
 TForm1::~TForm1() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/keylights.h"
+#include "mainwindow/look.h"
 #include "mainwindow/scaledpicture.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
@@ -93,6 +94,9 @@ public:
         // removed and made again there while the piano runs is seen; the
         // working directory when empty.
         std::string dataFolder = {};
+        // Names, colours and pictures on the keys and buttons; none of them
+        // by default.
+        Look look = {};
     };
 
     explicit TForm1(Services services, QWidget* parent = nullptr);
@@ -185,6 +189,11 @@ private:
     void assignRole(const formlayout::Control& c, QWidget* w);
     void connectHandlers();
     void LoadBackground();
+    // Puts what `Services::look` asks for on the keys and buttons: their
+    // names, colours and pictures (keyface.h, dressing.cpp). A picture that
+    // cannot be read is passed over with a line in the log.
+    void DressControls();
+    void loadSongPictures();
     // Makes the background tile and the corner sample for a screen with
     // `ratio` pixels per point.
     void showBackground(qreal ratio);

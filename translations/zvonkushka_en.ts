@@ -171,6 +171,30 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>a child is playing the piano</source>
         <translation>a child is playing the piano</translation>
     </message>
+    <message>
+        <source>name the keys&apos; notes: letters, solfege or none</source>
+        <translation>name the keys&apos; notes: letters, solfege or none</translation>
+    </message>
+    <message>
+        <source>--key-names takes letters, solfege or none, not %1</source>
+        <translation>--key-names takes letters, solfege or none, not %1</translation>
+    </message>
+    <message>
+        <source>colour each key by its note, as children&apos;s lessons do</source>
+        <translation>colour each key by its note, as children&apos;s lessons do</translation>
+    </message>
+    <message>
+        <source>pictures on the instrument buttons, 1.png..6.png on songs</source>
+        <translation>pictures on the instrument buttons, 1.png..6.png on songs</translation>
+    </message>
+    <message>
+        <source>the loudest the piano plays, 1-100 (default 100)</source>
+        <translation>the loudest the piano plays, 1-100 (default 100)</translation>
+    </message>
+    <message>
+        <source>--volume takes a whole percent from 1 to 100, not %1</source>
+        <translation>--volume takes a whole percent from 1 to 100, not %1</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -193,6 +217,65 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+<context>
+    <name>KeyNames</name>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>Do</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Re</source>
+        <translation>Re</translation>
+    </message>
+    <message>
+        <source>Mi</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Fa</source>
+        <translation>Fa</translation>
+    </message>
+    <message>
+        <source>Sol</source>
+        <translation>Sol</translation>
+    </message>
+    <message>
+        <source>La</source>
+        <translation>La</translation>
+    </message>
+    <message>
+        <source>Si</source>
+        <translation>Si</translation>
     </message>
 </context>
 <context>
@@ -364,6 +447,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>a JACK server runs now: its MIDI keyboards are heard</source>
         <translation>a JACK server runs now: its MIDI keyboards are heard</translation>
+    </message>
+    <message>
+        <source>the picture of song button %1 is passed over, the button shows its usual one: %2</source>
+        <translation>the picture of song button %1 is passed over, the button shows its usual one: %2</translation>
+    </message>
+    <message>
+        <source>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</source>
+        <translation>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</translation>
     </message>
 </context>
 <context>

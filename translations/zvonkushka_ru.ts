@@ -171,6 +171,30 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>a child is playing the piano</source>
         <translation>ребёнок играет на пианино</translation>
     </message>
+    <message>
+        <source>name the keys&apos; notes: letters, solfege or none</source>
+        <translation>подписи нот на клавишах: letters, solfege или none</translation>
+    </message>
+    <message>
+        <source>--key-names takes letters, solfege or none, not %1</source>
+        <translation>--key-names принимает letters, solfege или none, а не %1</translation>
+    </message>
+    <message>
+        <source>colour each key by its note, as children&apos;s lessons do</source>
+        <translation>раскрасить клавиши по нотам, как на детских уроках</translation>
+    </message>
+    <message>
+        <source>pictures on the instrument buttons, 1.png..6.png on songs</source>
+        <translation>картинки на кнопках инструментов, 1.png..6.png на песнях</translation>
+    </message>
+    <message>
+        <source>the loudest the piano plays, 1-100 (default 100)</source>
+        <translation>громкость в процентах, 1-100 (по умолчанию 100)</translation>
+    </message>
+    <message>
+        <source>--volume takes a whole percent from 1 to 100, not %1</source>
+        <translation>--volume принимает целое число процентов от 1 до 100, а не %1</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>
@@ -193,6 +217,65 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
         <translation>«%1» не является целым числом</translation>
+    </message>
+</context>
+<context>
+    <name>KeyNames</name>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>Do</source>
+        <translation>До</translation>
+    </message>
+    <message>
+        <source>Re</source>
+        <translation>Ре</translation>
+    </message>
+    <message>
+        <source>Mi</source>
+        <translation>Ми</translation>
+    </message>
+    <message>
+        <source>Fa</source>
+        <translation>Фа</translation>
+    </message>
+    <message>
+        <source>Sol</source>
+        <translation>Соль</translation>
+    </message>
+    <message>
+        <source>La</source>
+        <translation>Ля</translation>
+    </message>
+    <message>
+        <source>Si</source>
+        <translation>Си</translation>
     </message>
 </context>
 <context>
@@ -364,6 +447,14 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>a JACK server runs now: its MIDI keyboards are heard</source>
         <translation>сервер JACK запущен: его MIDI-клавиатуры слышны</translation>
+    </message>
+    <message>
+        <source>the picture of song button %1 is passed over, the button shows its usual one: %2</source>
+        <translation>картинка кнопки песни %1 пропущена, на кнопке обычная картинка: %2</translation>
+    </message>
+    <message>
+        <source>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</source>
+        <translation>нет картинок для кнопок песен %1 (N.png, N.bmp или N.jpg в %2); на них обычная картинка</translation>
     </message>
 </context>
 <context>

@@ -81,7 +81,7 @@ Result<std::unique_ptr<SynthEngine>> SynthEngine::create(const SynthConfig& conf
     fluid_settings_setint(s, "synth.midi-channels", kMidiChannelCount + kKeepingChannels + kPinningChannels);
     // A child may hold many keys while a song's accompaniment still rings.
     fluid_settings_setint(s, "synth.polyphony", 128);
-    fluid_settings_setnum(s, "synth.gain", 0.5);
+    fluid_settings_setnum(s, "synth.gain", kFullGain * std::clamp(config.volumePercent, 1, 100) / 100.0);
 
     engine->synth_.reset(new_fluid_synth(s));
     if (!engine->synth_)

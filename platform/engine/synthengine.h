@@ -40,7 +40,15 @@ struct SynthConfig {
     // Load a preset's samples only when a channel selects it: the full GM
     // bank costs ~170 MB resident when loaded whole.
     bool dynamicSampleLoading = true;
+    // The whole output's level, keys and songs alike, in percent of the
+    // full one (1-100): the synthesizer's own gain, which no song's volume
+    // or expression controller can raise.
+    int volumePercent = 100;
 };
+
+// The synthesizer's gain at full volume: loud, and clear of clipping with
+// a song's full orchestra and a child's chord.
+inline constexpr double kFullGain = 0.5;
 
 // Success when `path` starts as a SoundFont does: a few bytes are read, so
 // a missing or unreadable file is told at once, before the slow load.

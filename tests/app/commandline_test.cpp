@@ -235,6 +235,57 @@ private slots:
         QCOMPARE(int(outcome.settings.songMode), mode);
     }
 
+    void lookAndVolume_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("names");
+        QTest::addColumn<bool>("colours");
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<int>("volume");
+        const int none = int(KeyNames::None), letters = int(KeyNames::Letters), solfege = int(KeyNames::Solfege);
+        QTest::newRow("defaults") << QStringList{} << true << none << false << false << 100;
+        QTest::newRow("letters") << QStringList{"--key-names", "letters"} << true << letters << false << false << 100;
+        QTest::newRow("=solfege") << QStringList{"--key-names=solfege"} << true << solfege << false << false << 100;
+        QTest::newRow("none after solfege") << QStringList{"--key-names", "solfege", "--key-names", "none"} << true
+                                            << none << false << false << 100;
+        QTest::newRow("all of them")
+            << QStringList{"--key-colours", "--pictures", "--key-names", "letters", "--volume", "50"} << true
+            << letters << true << true << 50;
+        QTest::newRow("volume 1") << QStringList{"--volume=1"} << true << none << false << false << 1;
+        QTest::newRow("volume 100") << QStringList{"--volume", "100"} << true << none << false << false << 100;
+        QTest::newRow("volume 007") << QStringList{"--volume", "007"} << true << none << false << false << 7;
+        QTest::newRow("unknown names") << QStringList{"--key-names", "numbers"} << false << none << false << false
+                                       << 100;
+        QTest::newRow("SOLFEGE") << QStringList{"--key-names", "SOLFEGE"} << false << none << false << false << 100;
+        QTest::newRow("names missing") << QStringList{"--key-names"} << false << none << false << false << 100;
+        QTest::newRow("colours take no value") << QStringList{"--key-colours=yes"} << false << none << false
+                                               << false << 100;
+        QTest::newRow("pictures take no value") << QStringList{"--pictures=no"} << false << none << false << false
+                                                << 100;
+        for (const char* bad : {"0", "101", "1000", "-5", "50%", "5.5", "", "half", "99999999999999999999"})
+            QTest::addRow("volume \"%s\"", bad) << QStringList{QStringLiteral("--volume=") + bad} << false << none
+                                                << false << false << 100;
+        QTest::newRow("volume missing") << QStringList{"--volume"} << false << none << false << false << 100;
+    }
+    void lookAndVolume()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, accepted);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, accepted ? cli::Action::Run : cli::Action::Refuse);
+        if (!accepted) {
+            // The message names the option it is about.
+            const std::string option = args.first().split('=').first().toStdString();
+            QVERIFY2(outcome.error.english().find(option) != std::string::npos, outcome.error.english().c_str());
+            return;
+        }
+        QTEST(int(outcome.settings.look.keyNames), "names");
+        QTEST(outcome.settings.look.keyColours, "colours");
+        QTEST(outcome.settings.look.pictures, "pictures");
+        QTEST(outcome.settings.volumePercent, "volume");
+    }
+
     void zoomValues_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -382,9 +433,11 @@ private slots:
             QStringList args{"--" + m.captured(2)};
             // A value of the kind the option takes.
             if (m.hasCaptured(3))
-                args << (m.captured(2) == QLatin1String("zoom")    ? QStringLiteral("fit")
-                         : m.captured(2) == QLatin1String("songs") ? QStringLiteral("follow")
-                                                                   : QStringLiteral("value"));
+                args << (m.captured(2) == QLatin1String("zoom")        ? QStringLiteral("fit")
+                         : m.captured(2) == QLatin1String("songs")     ? QStringLiteral("follow")
+                         : m.captured(2) == QLatin1String("key-names") ? QStringLiteral("solfege")
+                         : m.captured(2) == QLatin1String("volume")    ? QStringLiteral("50")
+                                                                       : QStringLiteral("value"));
             QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
             if (m.hasCaptured(1))
                 QCOMPARE(parseArgs({"-" + m.captured(1)}).action, parseArgs({"--" + m.captured(2)}).action);

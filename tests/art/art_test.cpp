@@ -84,7 +84,10 @@ private slots:
         for (int side : art::kIconSides)
             if (side != 32)
                 expected << QStringLiteral("icon-%1.png").arg(side);
-        for (const char* picture : {"song", "stop", "instrument", "whitekey", "blackkey"}) {
+        QStringList pictures{"song", "stop", "instrument", "whitekey", "blackkey"};
+        for (const char* family : art::kInstrumentFamilies)
+            pictures << QString::fromLatin1(family).section('/', -1).chopped(4);
+        for (const QString& picture : pictures) {
             expected << QStringLiteral("%1.png").arg(picture);
             for (int scale : art::kScales)
                 expected << QStringLiteral("%1@%2x.png").arg(picture).arg(scale);
@@ -116,6 +119,9 @@ private slots:
             for (int scale : allScales())
                 QTest::addRow("%s %dx", p.name, scale)
                     << atScale(p.path, scale) << p.size * scale << p.twoColour << true;
+        for (const char* family : art::kInstrumentFamilies)
+            for (int scale : allScales())
+                QTest::addRow("%s %dx", family, scale) << atScale(family, scale) << QSize(56, 56) * scale << true << true;
         for (int side : art::kIconSides)
             QTest::addRow("icon %d", side) << iconFile(side) << QSize(side, side) << false << false;
     }
@@ -148,6 +154,8 @@ private slots:
             QTest::addRow("song %dx", scale) << atScale(art::kSong, scale) << QSize(89, 81) << scale;
             QTest::addRow("stop %dx", scale) << atScale(art::kStop, scale) << QSize(89, 81) << scale;
             QTest::addRow("instrument %dx", scale) << atScale(art::kInstrument, scale) << QSize(49, 57) << scale;
+            for (const char* family : art::kInstrumentFamilies)
+                QTest::addRow("%s %dx", family, scale) << atScale(family, scale) << QSize(49, 57) << scale;
         }
     }
     void drawingSitsInTheMiddle()

@@ -59,7 +59,8 @@ struct FormFixture {
                              .lessons = &lessons,
                              .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
                              .screenSaver = screenSaver,
-                             .dataFolder = dataFolder});
+                             .dataFolder = dataFolder,
+                             .look = look});
         return *form;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -79,5 +80,6 @@ struct FormFixture {
     std::string dataFolder;       // the working directory when empty
     bool realClock = false;       // the window's own clock instead
     plat::ScreenSaver* screenSaver = nullptr;
+    Look look;                    // names, colours and pictures
     std::unique_ptr<TForm1> form;
 };

@@ -9,6 +9,7 @@
 // each size a menu or a dock asks for, and icon.svg.
 #include "tools/artgen/backdrop.h"
 #include "tools/artgen/buttonart.h"
+#include "tools/artgen/familyart.h"
 #include "tools/artgen/iconart.h"
 #include "tools/artgen/keyart.h"
 
@@ -93,6 +94,10 @@ int main(int argc, char** argv)
     bool ok = saveScaled(artgen::songPicture, pictures, "song", "png", "PNG");
     ok = saveScaled(artgen::stopPicture, pictures, "stop", "png", "PNG") && ok;
     ok = saveScaled(artgen::instrumentPicture, pictures, "instrument", "png", "PNG") && ok;
+    for (int family = 0; family < artgen::kFamilyCount; ++family)
+        ok = saveScaled([family](int scale) { return artgen::familyPicture(family, scale); }, pictures,
+                        artgen::familyStem(family), "png", "PNG")
+             && ok;
     ok = saveScaled(artgen::whiteKeyPicture, pictures, "whitekey", "png", "PNG") && ok;
     ok = saveScaled(artgen::blackKeyPicture, pictures, "blackkey", "png", "PNG") && ok;
     ok = save(artgen::iconPicture(), pictures, QStringLiteral("icon.png"), "PNG") && ok;
