@@ -1,6 +1,7 @@
 #include "mainwindow/textfiles/helptext.h"
 
 #include "platform/text/guess.h"
+#include "platform/text/utf8.h"
 
 #include <string_view>
 
@@ -26,33 +27,6 @@ void joinLines(QString& text)
     if (w > 0 && d[w - 1] == u'\n')
         --w;
     text.truncate(w);
-}
-
-// The length of a UTF-8 sequence its lead byte announces; 1 for any other byte.
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
-// A UTF-8 character the cut went through would spoil the strict decoding
-// and turn the whole text into Windows-1251; drop its first bytes. At most
-// three bytes go, so a Windows-1251 text loses no more than that.
-std::string_view withoutBrokenTail(std::string_view bytes)
-{
-    const std::size_t n = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-        const auto b = static_cast<unsigned char>(bytes[n - back]);
-        if ((b & 0xC0u) == 0x80u)
-            continue;  // a continuation byte: its lead is further back
-        return sequenceLength(b) > back ? bytes.substr(0, n - back) : bytes;
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -84,7 +58,10 @@ QString helpCutNote(HelpCut why)
 
 QString helpTextForPanel(std::string_view bytes, bool fileCut)
 {
-    const QString text = decodeHelpText(fileCut ? withoutBrokenTail(bytes) : bytes);
+    // A UTF-8 character the cut went through would spoil the strict
+    // decoding and turn the whole text into Windows-1251; at most three
+    // bytes go, so a Windows-1251 text loses no more than that.
+    const QString text = decodeHelpText(fileCut ? plat::text::withoutCutSequence(bytes) : bytes);
     QString shown;
     shown.reserve(text.size() + text.size() / kMaxHelpLineChars + 1);
     HelpCut cut = fileCut ? HelpCut::FileTooLarge : HelpCut::None;

@@ -17,4 +17,8 @@ std::optional<QString> decodeUtf8Strict(std::string_view bytes);
 // sequence becomes U+FFFD, for text that says it is UTF-8 and is damaged.
 QString decodeUtf8Lenient(std::string_view bytes);
 
+// The bytes without the first bytes of a UTF-8 sequence their end cuts
+// through (three at most), for a file read only in part.
+std::string_view withoutCutSequence(std::string_view bytes);
+
 }  // namespace plat::text
