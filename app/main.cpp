@@ -4,6 +4,7 @@
 #include "art/art.h"
 #include "app/soundnotice.h"
 #include "logging/log.h"
+#include "logging/logoutput.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
@@ -14,6 +15,7 @@
 #include "platform/desktop/screensaver.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midi/midiapi.h"
+#include "platform/log/logwriter.h"
 #include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
 #include "translations/translation.h"
@@ -31,11 +33,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -189,15 +194,20 @@ void logStart(const i18n::Translation& translation, const std::string& dataFolde
     }
 }
 
+// Standard error may be a pipe nobody reads: what it does not take at once
+// is lost rather than waited for.
 void printError(const QString& text)
 {
-    std::fprintf(stderr, "zvonkushka: %s\n", text.toUtf8().constData());
+    plat::log::writeWithoutWaiting(STDERR_FILENO, "zvonkushka: " + text.toStdString() + "\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A log or a terminal whose reader has gone must not end the piano:
+    // writes to it fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
     // The texts printed before the application object exists are translated
     // too, so the translations are loaded first.
     i18n::Translation translation(i18n::languageFromEnvironment());
@@ -237,6 +247,7 @@ int main(int argc, char** argv)
 
     // From here on faults go to the log; the program's own texts are in the
     // user's language there too.
+    applog::LogOutput logOutput(translation);
     applog::Logging logging(translation, command.settings.verbose);
 
     if (!command.displayChosen && !haveDisplay()) {

@@ -456,6 +456,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</source>
         <translation>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</translation>
     </message>
+    <message>
+        <source>%1 lines of the log were left out: standard error did not take them in time</source>
+        <translation>%1 lines of the log were left out: standard error did not take them in time</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -456,6 +456,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); they show the usual one</source>
         <translation>нет картинок для кнопок песен %1 (N.png, N.bmp или N.jpg в %2); на них обычная картинка</translation>
     </message>
+    <message>
+        <source>%1 lines of the log were left out: standard error did not take them in time</source>
+        <translation>пропущено строк журнала: %1 (стандартный поток ошибок не принял их вовремя)</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -1,10 +1,11 @@
 #include "platform/desktop/barwatch.h"
 
+#include "platform/log/logwriter.h"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -174,8 +175,9 @@ bool watchUntilAnEnd(int socket, ServerLink& server, BarLedger& ledger)
         // no longer the program is someone else's to leave alone.
         const int graceMs = static_cast<int>(kEndGrace.count());
         if (readMessages(socket, ledger, graceMs) && ::getppid() == program) {
-            std::fprintf(stderr, "zvonkushka: the X server went away and the program did not end; ending it\n");
             ::kill(program, SIGKILL);
+            log::writeWithoutWaiting(STDERR_FILENO,
+                                     "zvonkushka: the X server went away and the program did not end; ended it\n");
         }
         // No server, no bars to show.
         ::close(socket);

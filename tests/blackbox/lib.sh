@@ -298,7 +298,9 @@ bb__find_main_window() {
 
 # bb_launch_program BINARY [DATADIR [ARGS...]]: runs the program with ARGS
 # in a fresh working directory holding a copy of DATADIR, without waiting
-# for anything. Sets BB_WORKDIR, BB_PROGRAM_LOG and BB_PROGRAM_PID.
+# for anything. Sets BB_WORKDIR, BB_PROGRAM_LOG and BB_PROGRAM_PID. Its
+# standard error goes to BB_PROGRAM_LOG too, or where BB_PROGRAM_STDERR
+# names (a file, a FIFO, or a descriptor of this shell by its number).
 bb_launch_program() {
     local binary=$1 data=${2:-}
     shift $(($# < 2 ? $# : 2))
@@ -310,7 +312,13 @@ bb_launch_program() {
     fi
     BB_PROGRAM_LOG=$bb__dir/program.log
     BB_WINDOW=""
-    (cd "$BB_WORKDIR" && exec "$binary" "$@") >"$BB_PROGRAM_LOG" 2>&1 &
+    if [[ ${BB_PROGRAM_STDERR:-} =~ ^[0-9]+$ ]]; then
+        (cd "$BB_WORKDIR" && exec "$binary" "$@") >"$BB_PROGRAM_LOG" 2>&"$BB_PROGRAM_STDERR" &
+    elif [[ -n ${BB_PROGRAM_STDERR:-} ]]; then
+        (cd "$BB_WORKDIR" && exec "$binary" "$@") >"$BB_PROGRAM_LOG" 2>"$BB_PROGRAM_STDERR" &
+    else
+        (cd "$BB_WORKDIR" && exec "$binary" "$@") >"$BB_PROGRAM_LOG" 2>&1 &
+    fi
     bb__prog_pid=$!
     BB_PROGRAM_PID=$bb__prog_pid
 }
@@ -605,4 +613,26 @@ bb_gaps() {
             END { close_run(); printf "%d %.3f\n", n, total / rate }') ||
         bb_fail "cannot read $1 for drop-outs"
     read -r BB_GAPS BB_GAP_SECONDS <<<"$line"
+}
+
+# bb_key_sounds NAME X Y HZ: holds the key at X,Y for a second and a half
+# while recording, and fails unless it was heard at HZ (within 2%): the
+# window answers and the sound plays. The recording is NAME.wav among the
+# artifacts.
+bb_key_sounds() {
+    local name=$1 x=$2 y=$3 hz=$4 recording from len
+    recording=$(bb_artifacts)/$name.wav
+    bb_record_start "$recording"
+    sleep 0.3
+    bb_press "$x" "$y" 1.5
+    bb_record_until "$(awk -v u="$BB_UP_AT" 'BEGIN { print u + 0.2 }')"
+    bb_record_stop
+    from=$(awk -v d="$BB_DOWN_AT" 'BEGIN { print d + 0.2 }')
+    len=$(awk -v f="$from" -v h="$BB_HELD_UNTIL" 'BEGIN { print h - f }')
+    bb_probe "$recording" "$from" "$len"
+    bb_log "$name: the key held: $BB_PROBE"
+    bb_check "$name: the key is not heard (rms $BB_RMS)" "$BB_RMS > 0.001"
+    bb_settled "$BB_DOWN_AT" "$BB_HELD_UNTIL"
+    bb_probe "$recording" "$BB_FROM" "$BB_LEN"
+    bb_check "$name: the key sounds at $BB_HZ Hz, want $hz Hz" "$BB_HZ > $hz * 0.98 && $BB_HZ < $hz * 1.02"
 }

@@ -1,9 +1,16 @@
 #include "logging/log.h"
+#include "logging/logoutput.h"
 #include "tests/support/capturedlog.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The platform layer's lines reach the program's log through the sink: in
 // the area's category, at the line's level, translated, with the values
@@ -99,6 +106,61 @@ private slots:
         plat::log::info(plat::log::Area::Sound, "a recovery");
         plat::log::warning(plat::log::Area::Sound, "a fault");
         QCOMPARE(takeLines(), QStringList{"zvonkushka.sound warning: a fault"});
+    }
+
+    // The output writes every line on standard error in the log's form;
+    // on the journal's own stream each carries the journal's priority.
+    void journalPrioritiesOnlyOnTheJournalsStream_data()
+    {
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<QString>("warningPrefix");
+        QTest::addColumn<QString>("infoPrefix");
+        QTest::newRow("a pipe") << false << "" << "";
+        QTest::newRow("the journal's stream") << true << "<4>" << "<6>";
+    }
+    void journalPrioritiesOnlyOnTheJournalsStream()
+    {
+        QFETCH(bool, journal);
+        QFETCH(QString, warningPrefix);
+        QFETCH(QString, infoPrefix);
+        int fds[2];
+        QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+        struct stat st {};
+        QVERIFY(::fstat(fds[1], &st) == 0);
+        const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        if (journal)
+            ::setenv("JOURNAL_STREAM", stream.c_str(), 1);
+        else
+            ::setenv("JOURNAL_STREAM", "1:2", 1);
+        {
+            const i18n::Translation english(i18n::Language::English);
+            const applog::LogOutput output(english, fds[1]);
+            const applog::Logging logging(english, false);
+            plat::log::warning(plat::log::Area::Songs, "a fault in %1", {"x"});
+            plat::log::info(plat::log::Area::Sound, "a recovery");
+        }
+        ::unsetenv("JOURNAL_STREAM");
+        ::close(fds[1]);
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        const QStringList lines = QString::fromStdString(got).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(
+                                        QRegularExpression::escape(warningPrefix) + stamp
+                                        + QStringLiteral("zvonkushka\\.songs warning: a fault in x")))
+                     .match(lines[0])
+                     .hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(
+                                        QRegularExpression::escape(infoPrefix) + stamp
+                                        + QStringLiteral("zvonkushka\\.sound: a recovery")))
+                     .match(lines[1])
+                     .hasMatch(),
+                 qPrintable(lines[1]));
     }
 };
 
