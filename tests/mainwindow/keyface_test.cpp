@@ -6,30 +6,19 @@
 #include "mainwindow/keyface.h"
 #include "mainwindow/speedbutton.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/capturedlog.h"
 #include "translations/translation.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
-#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
 using keyface::contrastRatio;
-
-struct CapturedLog {
-    std::mutex mutex;
-    QStringList lines;
-};
-CapturedLog captured;
-
-void capture(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    std::lock_guard lock(captured.mutex);
-    captured.lines << QString::fromUtf8(context.category) + QStringLiteral(": ") + text;
-}
 
 SpeedButton* key(TForm1& form, int tag)
 {
@@ -82,13 +71,11 @@ bool sameImage(const QPixmap& a, const QPixmap& b)
 
 class KeyFaceTest : public QObject {
     Q_OBJECT
+
+    std::optional<CapturedLog> captured;
+
 private slots:
-    void init()
-    {
-        std::lock_guard lock(captured.mutex);
-        captured.lines.clear();
-    }
-    void cleanup() { qInstallMessageHandler(nullptr); }
+    void cleanup() { captured.reset(); }
 
     // ---- the figures ----
 
@@ -349,7 +336,7 @@ private slots:
 
     void songButtonsShowTheTeachersPictures()
     {
-        qInstallMessageHandler(capture);
+        captured.emplace(CapturedLog::Form::CategoryAndText);
         FormFixture f;
         f.look.pictures = true;
         QImage wide(400, 200, QImage::Format_RGB32);
@@ -379,9 +366,8 @@ private slots:
         for (int i : {2, 3, 4})
             QVERIFY(sameImage(songs[std::size_t(i)]->picture(), usual));
 
-        qInstallMessageHandler(nullptr);
-        std::lock_guard lock(captured.mutex);
-        const QStringList files = captured.lines.filter(QStringLiteral("zvonkushka.files"));
+        const QStringList files = captured->lines().filter(QStringLiteral("zvonkushka.files"));
+        captured.reset();
         for (int n : {3, 4, 5})
             QCOMPARE(files.filter(QStringLiteral("song button %1 ").arg(n)).size(), 1);
         QCOMPARE(files.filter(QStringLiteral("no picture for song buttons 6")).size(), 1);

@@ -2,7 +2,7 @@
 #include "tests/media/smfbuilder.h"
 
 #include "tests/support/audioanalysis.h"
-#include "platform/log/log.h"
+#include "tests/support/recordinglog.h"
 #include "platform/media/mediacommand.h"
 #include "platform/songfile/songfile.h"
 #include "platform/sequencer/songplayer.h"
@@ -58,17 +58,6 @@ void keyboard(MediaRig& rig, std::uint32_t msg)
 {
     rig.engine().send(plat::ShortMessage::unpack(msg));
 }
-
-// Keeps the English text of the log's lines, values left out.
-class RecordingLog final : public plat::log::Sink {
-public:
-    RecordingLog() { plat::log::setSink(this); }
-    ~RecordingLog() override { plat::log::setSink(nullptr); }
-    RecordingLog(const RecordingLog&) = delete;
-    RecordingLog& operator=(const RecordingLog&) = delete;
-    void write(const plat::log::Line& line) override { lines << QString::fromUtf8(line.text); }
-    QStringList lines;
-};
 
 }  // namespace
 
@@ -683,7 +672,7 @@ void MediaCommandTest::keysChannelIsLeftToTheKeys()
     others.end();
     QVERIFY(rig.writeSong("1.mid", smf::file({tune, part, others})));
 
-    RecordingLog log;
+    RecordingLog log(RecordingLog::Values::LeftOut);
     plat::SongOptions options;
     if (lesson) {
         options.leaveOut = plat::SongOptions::Part{0, tuneChannel};

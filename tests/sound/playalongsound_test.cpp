@@ -6,11 +6,11 @@
 #include "tests/support/audioanalysis.h"
 #include "tests/support/offlinesound.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/recordinglog.h"
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/synth/builtinsynth.h"
-#include "platform/log/log.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midi/midiapi.h"
 #include "lessons/medialessonsound.h"
@@ -103,23 +103,6 @@ struct Rig {
         const std::span<const float> steady = offlinesound::steadyPart(sound);
         return {steady.begin(), steady.end()};
     }
-};
-
-// Keeps the log's lines as their English text with the values put in.
-class RecordingLog final : public plat::log::Sink {
-public:
-    RecordingLog() { plat::log::setSink(this); }
-    ~RecordingLog() override { plat::log::setSink(nullptr); }
-    RecordingLog(const RecordingLog&) = delete;
-    RecordingLog& operator=(const RecordingLog&) = delete;
-    void write(const plat::log::Line& line) override
-    {
-        QString text = QString::fromUtf8(line.text);
-        for (std::string_view v : line.values)
-            text = text.arg(QString::fromUtf8(v.data(), qsizetype(v.size())));
-        lines << text;
-    }
-    QStringList lines;
 };
 
 double similarity(const std::vector<float>& a, const std::vector<float>& b)
