@@ -327,16 +327,15 @@ int main(int argc, char** argv)
     }
 
     MessageBoxDialogs dialogs(applicationTitle(QCoreApplication::applicationFilePath()));
-    TForm1 form(TForm1::Services{.dialogs = &dialogs,
-                                 .screenSize = std::nullopt,
+    TForm1 form(TForm1::Services{.keyboard = keyboard,
+                                 .songs = songs,
+                                 .lessons = lessons,
+                                 .dialogs = &dialogs,
                                  .desktop = desktop.get(),
-                                 .keyboard = &keyboard,
-                                 .songs = &songs,
+                                 .screenSaver = screenSaver.get()},
+                TForm1::Settings{.screenSize = std::nullopt,
                                  .lightKeys = command.settings.lightKeys,
                                  .songMode = command.settings.songMode,
-                                 .lessons = &lessons,
-                                 .clockMs = {},
-                                 .screenSaver = screenSaver.get(),
                                  .dataFolder = dataFolder,
                                  .look = command.settings.look});
     dialogs.setOwner(&form);

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         double on = 0.0, off = 0.0;
         int litOn = 0, litOff = 0;
         for (bool lights : {true, false}) {
-            TForm1 form(rig.services(lights));
+            TForm1 form(rig.services(), rig.settings(lights));
             form.show();
             QCoreApplication::processEvents();
             (lights ? on : off) = windowCpuWhilePlaying(form, song, seconds, lights ? &litOn : &litOff);

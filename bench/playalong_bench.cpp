@@ -6,7 +6,8 @@
 #include "bench/windowrig.h"
 #include "mainwindow/speedbutton.h"
 #include "platform/engine/synthengine.h"
-#include "lessons/medialessonsound.h"
+#include "lessons/songtune.h"
+#include "platform/songfile/songfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -132,25 +133,24 @@ int main(int argc, char** argv)
         return 1;
     }
     plat::SynthEngine& engine = *rig.synth.engine();
-    MediaLessonSound lessons(rig.media);
-    const auto services = [&](SongMode mode) {
-        TForm1::Services s = rig.services();
-        s.songMode = mode;
-        s.lessons = &lessons;
-        return s;
+    // A song button's lesson begins once the start thread read its song.
+    const auto startLesson = [&rig](TForm1& form) {
+        form.SpeedButton1Click(form.controls().songButtons[0]);
+        rig.media.waitForPendingStart();
+        QCoreApplication::sendPostedEvents();
     };
 
     // ---- latency ----
     std::vector<Press> plain, plainTuned, right;
     int tuneProgram = 0;
     {
-        TForm1 form(services(SongMode::Listen));
+        TForm1 form(rig.services(), rig.settings(true, SongMode::Listen));
         for (int i = 0; i < presses; ++i)
             plain.push_back(pressOnce(form, form.controls().key(20), engine));
         // The same key in the instrument the tune of song 1 plays with, so
         // that the instrument's attack is the same on both sides.
-        const auto tune = lessons.start(songs::SongFileName(1));
-        lessons.stop();
+        const auto file = plat::readSongFile(songs::SongFileName(1));
+        const auto tune = file ? songs::readTune(file.value()) : std::nullopt;
         tuneProgram = tune ? tune->program : 0;
         form.SetProgram(tuneProgram);
         for (int i = 0; i < presses; ++i)
@@ -158,11 +158,13 @@ int main(int argc, char** argv)
         form.close();
     }
     {
-        TForm1 form(services(SongMode::Follow));
-        form.SpeedButton1Click(form.controls().songButtons[0]);
+        TForm1 form(rig.services(), rig.settings(true, SongMode::Follow));
+        startLesson(form);
         while (static_cast<int>(right.size()) < presses) {
             if (!form.currentLesson()) {
-                form.SpeedButton1Click(form.controls().songButtons[0]);
+                startLesson(form);
+                if (!form.currentLesson())
+                    break;
                 continue;
             }
             // The green key of the next step (the first, for a chord).
@@ -184,15 +186,15 @@ int main(int argc, char** argv)
     // ---- CPU while waiting ----
     std::printf("CPU while nobody plays\n");
     {
-        TForm1 form(services(SongMode::Listen));
+        TForm1 form(rig.services(), rig.settings(true, SongMode::Listen));
         form.show();
         idleCpu("no lesson", seconds);
         form.close();
     }
     for (SongMode mode : {SongMode::Follow, SongMode::Magic}) {
-        TForm1 form(services(mode));
+        TForm1 form(rig.services(), rig.settings(true, mode));
         form.show();
-        form.SpeedButton1Click(form.controls().songButtons[0]);
+        startLesson(form);
         idleCpu(mode == SongMode::Follow ? "follow, waiting on its first key" : "magic, waiting for a key", seconds);
         form.close();
     }

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     MediaSongs& songs = rig.songs;
 
     const auto made = Clock::now();
-    TForm1 form(rig.services());
+    TForm1 form(rig.services(), rig.settings());
     const double createMs = bench::msSince(made);
     if (!synth.engine()) {
         const plat::Status why = synth.open();

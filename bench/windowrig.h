@@ -9,6 +9,7 @@
 #include "platform/synth/builtinsynth.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midi/midiapi.h"
+#include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
 
 #include <QDir>
@@ -28,13 +29,13 @@ public:
 struct WindowRig {
     explicit WindowRig(const plat::BuiltinSynthOptions& options) : synth(options) {}
 
-    TForm1::Services services(bool lightKeys = true)
+    TForm1::Services services()
     {
-        return TForm1::Services{.dialogs = &dialogs,
-                                .screenSize = QSize(1024, 768),
-                                .keyboard = &keyboard,
-                                .songs = &songs,
-                                .lightKeys = lightKeys};
+        return TForm1::Services{.keyboard = keyboard, .songs = songs, .lessons = lessons, .dialogs = &dialogs};
+    }
+    static TForm1::Settings settings(bool lightKeys = true, SongMode mode = SongMode::Listen)
+    {
+        return TForm1::Settings{.screenSize = QSize(1024, 768), .lightKeys = lightKeys, .songMode = mode};
     }
 
     plat::BuiltinSynth synth;
@@ -42,6 +43,7 @@ struct WindowRig {
     plat::MediaSystem media{synth};
     MidiKeyboardOutput keyboard{midi};
     MediaSongs songs{media};
+    MediaLessonSound lessons{media};
     PrintingDialogs dialogs;
 };
 

@@ -47,7 +47,7 @@ ScaledPicture fittedPhoto(const QImage& photo, QSize inside)
 
 void TForm1::DressControls()
 {
-    const Look& look = services_.look;
+    const Look& look = settings_.look;
     if (look.keyNames != KeyNames::None) {
         QStringList names;
         for (int note = 0; note < 12; ++note)

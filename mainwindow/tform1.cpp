@@ -49,17 +49,14 @@ QFont layoutFont(const formlayout::Control& c)
     return font;
 }
 
-// A lesson wakes at least this often to see whether its accompaniment ended.
-constexpr int kLessonPollMs = 100;
-
 }  // namespace
 
-// What a lesson sounds, lights and holds: the tune on the keyboard's own
-// output, set to the tune's instrument, the lights on the keys, the
-// accompaniment through the lesson port.
-class TForm1::LessonOutput final : public lesson::Output {
+// What a lesson does to the window: the tune on the keyboard's own output,
+// set to the tune's instrument, the lights on the keys, and the stop
+// button's work when it ends.
+class TForm1::LessonWindow final : public LessonController::Window {
 public:
-    explicit LessonOutput(TForm1& form) : form_(form) {}
+    explicit LessonWindow(TForm1& form) : form_(form) {}
 
     void noteOn(int key) override { form_.NoteOn(static_cast<std::uint8_t>(key)); }
     void noteOff(int key) override { form_.NoteOff(static_cast<std::uint8_t>(key)); }
@@ -72,21 +69,35 @@ public:
         button->setLit(light == lesson::Light::Song);
         button->setPressMe(light == lesson::Light::Follow);
     }
-    void playSongUntil(std::int64_t us) override { form_.services_.lessons->playUntil(us); }
-    // Ended from inside the lesson's own call: the stop button's work waits
-    // until that call has returned.
-    void finish() override { form_.lessonFinished_ = true; }
+    void lessonBegins(const std::string& song, const songs::Tune& tune) override
+    {
+        // The keys keep their output, and play the tune in its own
+        // instrument; the next open (the stop button's) gives them bank 0 back.
+        form_.CurrentSong = song;
+        form_.ReopenLiveOutput();
+        form_.services_.keyboard.setBank(tune.bankMsb);
+        form_.SetProgram(tune.program);
+    }
+    // A teacher's song without a tune is still worth hearing.
+    void playToListen(const std::string& song) override { form_.PlaySong(song); }
+    void lessonFinished() override
+    {
+        // The end of the song or a minute without play: the piano is left
+        // as the stop button leaves it, with that button down.
+        form_.controls_.stopButton->setDown(true);
+        form_.RunStopCommand();
+    }
 
 private:
     TForm1& form_;
 };
 
-TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(services)
+TForm1::TForm1(Services services, Settings settings, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), settings_(std::move(settings))
 {
-    Q_ASSERT(services_.keyboard && services_.songs);
-    Q_ASSERT(services_.songMode == SongMode::Listen || services_.lessons);
-    clock_.start();
-    lessonOutput_ = std::make_unique<LessonOutput>(*this);
+    lessonWindow_ = std::make_unique<LessonWindow>(*this);
+    lessons_ = std::make_unique<LessonController>(settings_.songMode, settings_.lightKeys, services_.lessons,
+                                                  *lessonWindow_, services_.clockMs);
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(formlayout::kFormCaption));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -105,9 +116,6 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     lightsTimer->setObjectName("LightsTimer");
     // Often enough that a light follows its note within a frame or two.
     lightsTimer->setInterval(15);
-    lessonTimer = new QTimer(this);
-    lessonTimer->setObjectName("LessonTimer");
-    lessonTimer->setSingleShot(true);
 
     buildControls();
     helpLoader_ = new textfiles::HelpLoader(this);
@@ -119,7 +127,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     if (services_.screenSaver)
         services_.screenSaver->inhibit();
     // A window given its screen's size is on no real screen to follow.
-    if (!services_.screenSize)
+    if (!settings_.screenSize)
         followPrimaryScreen();
 
     runHandler([this] { FormCreate(); });
@@ -262,7 +270,6 @@ void TForm1::connectHandlers()
     }
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler([this] { Timer1Timer(); }); });
     connect(lightsTimer, &QTimer::timeout, this, [this] { runHandler([this] { ShowSongNotes(); }); });
-    connect(lessonTimer, &QTimer::timeout, this, [this] { runHandler([this] { LessonTick(); }); });
 
     connect(helpLoader_, &textfiles::HelpLoader::textLoaded, this,
             [this](const QString& text) { controls_.helpText->setPlainText(text); });
@@ -360,100 +367,44 @@ void TForm1::RunStopCommand()
 
 void TForm1::SpeedButton1Click(SpeedButton* sender)
 {
-    EndLesson();
-    if (services_.songMode != SongMode::Listen && StartLesson(sender->tag()))
+    lessons_->stop();
+    const std::string song = songs::SongFileName(sender->tag());
+    if (settings_.songMode == SongMode::Listen) {
+        PlaySong(song);
         return;
+    }
+    // Whatever played before ends first: the song asked for may be the
+    // same file. The lesson begins once its song is read.
+    (void)services_.songs.stop(CurrentSong);
+    clearKeyLights();
+    lessons_->start(song);
+}
+
+void TForm1::PlaySong(const std::string& song)
+{
     ReleaseLiveOutput();
     // Whether a song was playing or can be played is not asked: one that
     // cannot stays silent, and the log says why.
-    (void)services_.songs->stop(CurrentSong);
+    (void)services_.songs.stop(CurrentSong);
     clearKeyLights();
-    CurrentSong = songs::SongFileName(sender->tag());
-    (void)services_.songs->play(CurrentSong);
+    CurrentSong = song;
+    (void)services_.songs.play(CurrentSong);
     startKeyLights();
 }
 
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
-    EndLesson();
-    (void)services_.songs->stop(CurrentSong);
+    lessons_->stop();
+    (void)services_.songs.stop(CurrentSong);
     clearKeyLights();
     ReleaseLiveOutput();
     OpenLiveOutput();
     SetProgram(0);
 }
 
-// ---- lessons ----
-
-std::int64_t TForm1::nowMs() const
-{
-    return services_.clockMs ? services_.clockMs() : clock_.elapsed();
-}
-
-bool TForm1::StartLesson(int tag)
-{
-    // Whatever played before ends first: the song asked for may be the
-    // same file.
-    (void)services_.songs->stop(CurrentSong);
-    clearKeyLights();
-    const std::string song = songs::SongFileName(tag);
-    std::optional<songs::Tune> tune = services_.lessons->start(song);
-    if (!tune)
-        return false;
-    // The keys keep their output, and play the tune in its own instrument;
-    // the next open (the stop button's) gives them bank 0 back.
-    CurrentSong = song;
-    ReopenLiveOutput();
-    services_.keyboard->setBank(tune->bankMsb);
-    SetProgram(tune->program);
-    lessonFinished_ = false;
-    lesson_ = std::make_unique<lesson::Lesson>(services_.songMode, std::move(tune->steps), *lessonOutput_, nowMs(),
-                                               services_.lightKeys);
-    afterLessonStep();
-    return true;
-}
-
-void TForm1::EndLesson()
-{
-    lessonTimer->stop();
-    if (!lesson_)
-        return;
-    lesson_->stop();
-    lesson_.reset();
-    lessonFinished_ = false;
-    services_.lessons->stop();
-}
-
-void TForm1::afterLessonStep()
-{
-    if (!lesson_)
-        return;
-    if (lessonFinished_ || lesson_->finished()) {
-        // The end of the song or a minute without play: the piano is left
-        // as the stop button leaves it, with that button down.
-        controls_.stopButton->setDown(true);
-        RunStopCommand();
-        return;
-    }
-    const std::int64_t wait = std::clamp<std::int64_t>(lesson_->nextTickMs() - nowMs(), 0, kLessonPollMs);
-    lessonTimer->start(static_cast<int>(wait));
-}
-
 void TForm1::LessonTick()
 {
-    if (!lesson_)
-        return;
-    // In a lesson only the tune lights keys: the accompaniment's notes are
-    // let go, so they neither pile up nor light anything at its end.
-    songNotes_.clear();
-    services_.songs->takeNotes(songNotes_);
-    songNotes_.clear();
-    const std::int64_t now = nowMs();
-    if (services_.lessons->ended())
-        lesson_->songEnded(now);
-    if (now >= lesson_->nextTickMs())
-        lesson_->tick(now);
-    afterLessonStep();
+    lessons_->tick();
 }
 
 // ---- instruments ----
@@ -511,9 +462,9 @@ void TForm1::ReloadHelpText()
 
 QString TForm1::dataFile(const char* name) const
 {
-    if (services_.dataFolder.empty())
+    if (settings_.dataFolder.empty())
         return QDir::current().filePath(QLatin1String(name));
-    return QFile::decodeName(plat::fileInFolder(services_.dataFolder, name).c_str());
+    return QFile::decodeName(plat::fileInFolder(settings_.dataFolder, name).c_str());
 }
 
 void TForm1::appendHelpNotFound()
@@ -571,7 +522,7 @@ void TForm1::Timer1Timer()
 
 void TForm1::startKeyLights()
 {
-    if (services_.lightKeys)
+    if (settings_.lightKeys)
         lightsTimer->start();
 }
 
@@ -580,7 +531,7 @@ void TForm1::clearKeyLights()
     lightsTimer->stop();
     songNotes_.clear();
     // Whatever is still queued belongs to the song just ended.
-    services_.songs->takeNotes(songNotes_);
+    services_.songs.takeNotes(songNotes_);
     songNotes_.clear();
     putOutLights();
 }
@@ -594,7 +545,7 @@ void TForm1::putOutLights()
 void TForm1::ShowSongNotes()
 {
     songNotes_.clear();
-    if (!services_.songs->takeNotes(songNotes_)) {
+    if (!services_.songs.takeNotes(songNotes_)) {
         // Some notes were lost: start again from dark rather than leave a
         // key lit for ever.
         putOutLights();
@@ -603,7 +554,7 @@ void TForm1::ShowSongNotes()
         if (const int tag = keyLights_.apply(note))
             controls_.key(tag)->setLit(keyLights_.lit(tag));
     }
-    if (!services_.songs->playing())
+    if (!services_.songs.playing())
         clearKeyLights();
 }
 
@@ -653,8 +604,8 @@ void TForm1::showBackground(qreal ratio)
 
 void TForm1::PlaceControls()
 {
-    QSize screen = services_.screenSize.value_or(QSize());
-    if (!services_.screenSize) {
+    QSize screen = settings_.screenSize.value_or(QSize());
+    if (!settings_.screenSize) {
         if (QScreen* s = QGuiApplication::primaryScreen())
             screen = s->geometry().size();
     }
@@ -720,23 +671,15 @@ void TForm1::paintEvent(QPaintEvent*)
 void TForm1::SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton)
 {
     const int note = sender->tag() + formlayout::kKeyNoteOffset;
-    if (lesson_) {
-        lesson_->press(note, nowMs());
-        afterLessonStep();
-        return;
-    }
-    NoteOn(static_cast<std::uint8_t>(note));
+    if (!lessons_->press(note))
+        NoteOn(static_cast<std::uint8_t>(note));
 }
 
 void TForm1::SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton)
 {
     const int note = sender->tag() + formlayout::kKeyNoteOffset;
-    if (lesson_) {
-        lesson_->release(note, nowMs());
-        afterLessonStep();
-        return;
-    }
-    NoteOff(static_cast<std::uint8_t>(note));
+    if (!lessons_->release(note))
+        NoteOff(static_cast<std::uint8_t>(note));
 }
 
 void TForm1::SpeedButton8Click(SpeedButton*) {}
@@ -745,28 +688,28 @@ void TForm1::SpeedButton8Click(SpeedButton*) {}
 
 void TForm1::NoteOn(std::uint8_t note)
 {
-    services_.keyboard->noteOn(note, kVelocity);
+    services_.keyboard.noteOn(note, kVelocity);
 }
 
 void TForm1::NoteOff(std::uint8_t note)
 {
-    services_.keyboard->noteOff(note, kVelocity);
+    services_.keyboard.noteOff(note, kVelocity);
 }
 
 void TForm1::SetProgram(int program)
 {
-    services_.keyboard->setProgram(program);
+    services_.keyboard.setProgram(program);
 }
 
 void TForm1::OpenLiveOutput()
 {
-    if (const plat::Status opened = services_.keyboard->open(); !opened)
+    if (const plat::Status opened = services_.keyboard.open(); !opened)
         showMessage(MidiErrorMessage(opened.code()));
 }
 
 void TForm1::ReleaseLiveOutput()
 {
-    services_.keyboard->release();
+    services_.keyboard.release();
 }
 
 void TForm1::ReopenLiveOutput()

@@ -7,11 +7,10 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/screensaver.h"
 #include "lessons/lesson.h"
+#include "lessons/lessoncontroller.h"
 #include "lessons/lessonsound.h"
 #include "songs/songmode.h"
 #include "songs/songport.h"
-
-#include <QElapsedTimer>
 
 #include <QPixmap>
 #include <QRect>
@@ -69,27 +68,33 @@ struct FormControls {
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
+    // The ports the window sounds, plays and shows through; tests swap in
+    // recording ones. The first three are required, and so always given.
     struct Services {
+        // Where the keys and instruments sound.
+        KeyboardOutput& keyboard;
+        // Where the song buttons' songs play to listen.
+        SongPort& songs;
+        // Where a lesson's song is read and held (--songs follow or magic).
+        LessonSound& lessons;
         FormDialogs* dialogs = nullptr;
-        // The screen the window covers; the primary screen's size if unset.
-        std::optional<QSize> screenSize;
         // The desktop's bars and the pointer; none where there is no desktop.
         plat::Desktop* desktop = nullptr;
-        // Where the keys and instruments sound, and the songs play. Required.
-        KeyboardOutput* keyboard = nullptr;
-        SongPort* songs = nullptr;
-        // Light the keys with the notes of a playing song.
-        bool lightKeys = true;
-        // What a song button does. Follow and magic start lessons through
-        // `lessons`, which they require.
-        SongMode songMode = SongMode::Listen;
-        LessonSound* lessons = nullptr;
-        // Milliseconds of a steady clock, which times the lessons; the
-        // window's own when unset.
-        std::function<std::int64_t()> clockMs = {};
         // The desktop's screen saver and lock, held off from the window's
         // creation to its close; none leaves them alone.
         plat::ScreenSaver* screenSaver = nullptr;
+        // Milliseconds of a steady clock, which times the lessons; the
+        // lessons' own when unset.
+        std::function<std::int64_t()> clockMs = {};
+    };
+    // What the command line and the tests choose.
+    struct Settings {
+        // The screen the window covers; the primary screen's size if unset.
+        std::optional<QSize> screenSize;
+        // Light the keys with the notes of a playing song.
+        bool lightKeys = true;
+        // What a song button does.
+        SongMode songMode = SongMode::Listen;
         // The folder the data files are read from, by its path, so that one
         // removed and made again there while the piano runs is seen; the
         // working directory when empty.
@@ -99,7 +104,7 @@ public:
         Look look = {};
     };
 
-    explicit TForm1(Services services, QWidget* parent = nullptr);
+    TForm1(Services services, Settings settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // A control of the stored layout by its stored name.
@@ -118,11 +123,8 @@ public:
     QTimer* Timer1 = nullptr;                 // the pointer guard's tick
     // Runs while a song plays and lights are wanted; shows the song's notes.
     QTimer* lightsTimer = nullptr;
-    // Wakes a running lesson: its celebration's steps, the minute without
-    // play, and a look whether the accompaniment reached its end.
-    QTimer* lessonTimer = nullptr;
     // The lesson running now; null outside one.
-    const lesson::Lesson* currentLesson() const { return lesson_.get(); }
+    const lesson::Lesson* currentLesson() const { return lessons_->current(); }
 
     // Start-up, activation, shutdown.
     void FormCreate();
@@ -153,8 +155,8 @@ public:
     // puts out those it ended; all of them once the song is over.
     void ShowSongNotes();
 
-    // Moves a running lesson on by the clock: the end of its accompaniment,
-    // its celebration and the minute without play.
+    // Moves a running lesson on by the clock: its celebration and the
+    // minute without play.
     void LessonTick();
 
     // The keyboard.
@@ -189,7 +191,7 @@ private:
     void assignRole(const formlayout::Control& c, QWidget* w);
     void connectHandlers();
     void LoadBackground();
-    // Puts what `Services::look` asks for on the keys and buttons: their
+    // Puts what `Settings::look` asks for on the keys and buttons: their
     // names, colours and pictures (keyface.h, dressing.cpp). A picture that
     // cannot be read is passed over with a line in the log.
     void DressControls();
@@ -211,26 +213,19 @@ private:
     void startKeyLights();
     void clearKeyLights();
     void putOutLights();
-    // Starts the song of song button `tag` as a lesson, once what played
-    // before is stopped; false when the song has no tune to play along with.
-    bool StartLesson(int tag);
-    void EndLesson();
-    // After the lesson was told of a key or the clock: the stop button's
-    // work if it finished, else its next wake-up.
-    void afterLessonStep();
-    std::int64_t nowMs() const;
+    // Plays `song` as a song button does to listen.
+    void PlaySong(const std::string& song);
 
-    class LessonOutput;
+    class LessonWindow;
 
     Services services_;
+    Settings settings_;
     FormControls controls_;
     KeyLights keyLights_;
     KeyboardTouch* keyboardTouch_ = nullptr;
     std::vector<SongNote> songNotes_;  // reused by every ShowSongNotes
-    std::unique_ptr<LessonOutput> lessonOutput_;
-    std::unique_ptr<lesson::Lesson> lesson_;
-    bool lessonFinished_ = false;  // the lesson asked to end: the stop button's work follows
-    QElapsedTimer clock_;
+    std::unique_ptr<LessonWindow> lessonWindow_;
+    std::unique_ptr<LessonController> lessons_;  // after what it uses, so it goes first
     textfiles::HelpLoader* helpLoader_ = nullptr;
     ScaledPicture background_;  // fon.bmp and its larger drawings
     QString backgroundPath_;

@@ -71,6 +71,7 @@ struct MediaSystem::Prepared {
 MediaSystem::MediaSystem(BuiltinSynth& synth, std::string folder)
     : synth_(synth), folder_(std::move(folder)), starter_(std::make_unique<LatestJob>())
 {
+    notes_.ringOnEnd(&songEnds_);
 }
 
 MediaSystem::~MediaSystem()
@@ -149,26 +150,12 @@ Status MediaSystem::play(const std::string& name, const SongOptions& options)
         return opened;
     }
     auto song = std::make_shared<Prepared>(Prepared{std::move(plan).value(), name, options});
-    if (options.keepFree >= 0 && options.keepFree < kMidiChannels) {
-        const std::optional<int> moved = moveChannel(song->plan, options.keepFree);
-        if (!moved) {
-            log::warning(log::Area::Songs,
-                         PLAT_LOG_TEXT("Log", "the song %1 leaves no MIDI channel free for its part on channel %2: "
-                                              "that part shares the keys' channel and may change their sound"),
-                         {name, std::to_string(options.keepFree + 1)});
-        } else if (song->options.leaveOut && song->options.leaveOut->channel == options.keepFree) {
-            song->options.leaveOut->channel = *moved;
-        }
-    }
+    keepChannelFree(*song);
 
     std::uint64_t ticket = 0;
     {
         std::lock_guard lock(stateMutex_);
-        if (!player_) {
-            player_ = std::make_unique<SongPlayer>(*synth_.engine());
-            player_->watchNotes(&notes_);
-            livePlayer_.store(player_.get(), std::memory_order_release);
-        }
+        makePlayer();
         ticket = ++ticket_;
         name_ = name;
         pending_ = true;
@@ -180,6 +167,95 @@ Status MediaSystem::play(const std::string& name, const SongOptions& options)
     player_->holdAt(options.holdUs);
     starter_->post([this, ticket, song] { startWhenReady(ticket, *song); });
     return {};
+}
+
+Status MediaSystem::playPlanned(const std::string& name, SongOptions options, SongChooser choose)
+{
+    std::lock_guard lock(commandMutex_);
+    std::uint64_t ticket = 0;
+    SongPlayer* player = nullptr;
+    {
+        std::lock_guard state(stateMutex_);
+        ticket = ++ticket_;
+        name_ = name;
+        pending_ = true;
+        player = player_.get();
+    }
+    // What played before ends now, as at any "play", not once this one is read.
+    if (player)
+        player->stop();
+    starter_->post([this, ticket, name, options, choose = std::move(choose)] {
+        startPlanned(ticket, name, options, choose);
+    });
+    return {};
+}
+
+void MediaSystem::startPlanned(std::uint64_t ticket, const std::string& name, SongOptions options,
+                               const SongChooser& choose)
+{
+    // The engine first: the hold lives in the player, which is bound to it.
+    const Status opened = synth_.openAndWait();
+    if (opened) {
+        std::lock_guard lock(stateMutex_);
+        if (ticket != ticket_)
+            return;
+        makePlayer();
+        player_->holdAt(options.holdUs);
+    }
+    // The one read and the one parse of this start.
+    const auto readPlan = [this, &name]() -> Result<SongPlan> {
+        const Result<std::vector<std::uint8_t>> file = readSongFile(songPath(name));
+        if (!file)
+            return file.error();
+        return scanSong(file.value());
+    };
+    Result<SongPlan> plan = opened ? readPlan() : Result<SongPlan>(opened.error());
+    if (!currentTicket(ticket))
+        return;
+    if (!choose(plan, options) || !plan) {
+        std::lock_guard lock(stateMutex_);
+        if (ticket == ticket_) {
+            pending_ = false;
+            name_.clear();
+        }
+        return;
+    }
+    Prepared song{std::move(plan).value(), name, options};
+    keepChannelFree(song);
+    startWhenReady(ticket, song);
+}
+
+void MediaSystem::keepChannelFree(Prepared& song) const
+{
+    const int keepFree = song.options.keepFree;
+    if (keepFree < 0 || keepFree >= kMidiChannels)
+        return;
+    const std::optional<int> moved = moveChannel(song.plan, keepFree);
+    if (!moved) {
+        log::warning(log::Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 leaves no MIDI channel free for its part on channel %2: "
+                                          "that part shares the keys' channel and may change their sound"),
+                     {song.name, std::to_string(keepFree + 1)});
+    } else if (song.options.leaveOut && song.options.leaveOut->channel == keepFree) {
+        song.options.leaveOut->channel = *moved;
+    }
+}
+
+void MediaSystem::makePlayer()
+{
+    if (player_)
+        return;
+    player_ = std::make_unique<SongPlayer>(*synth_.engine());
+    player_->watchNotes(&notes_);
+    livePlayer_.store(player_.get(), std::memory_order_release);
+}
+
+bool MediaSystem::takeSongEnd()
+{
+    songEnds_.clear();
+    const std::uint32_t ended = notes_.takeEnd();
+    const SongPlayer* player = livePlayer_.load(std::memory_order_acquire);
+    return ended != 0 && player && ended == player->currentSongId();
 }
 
 Status MediaSystem::stop(const std::string& name)

@@ -3,11 +3,13 @@
 #include "platform/media/mediaresult.h"
 #include "platform/result/result.h"
 
+#include "platform/sequencer/eventloopbell.h"
 #include "platform/sequencer/noteevents.h"
 #include "platform/sequencer/songplayer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,13 @@ namespace plat {
 
 class BuiltinSynth;
 class LatestJob;
+
+// Decides, on the song's start thread, how a song read there is played:
+// given its plan (or why the file could not be read or parsed), it fills in
+// the part of `options` left out and the channel kept free, or returns
+// false to leave the song unplayed. Whatever it reports of the song it
+// reports itself.
+using SongChooser = std::function<bool(const Result<SongPlan>& plan, SongOptions& options)>;
 
 // The songs of the process. The program (or a test) makes one, keeps it for
 // the run and passes it to whoever plays songs. Commands may come from any
@@ -45,6 +54,12 @@ public:
     // "play NAME" with options: a play-along lesson starts its song held
     // before the tune's first note and without the tune's notes.
     Status playSong(const std::string& name, const SongOptions& options);
+    // "play NAME" as a lesson starts it: returns at once, and the file is
+    // read and parsed once, on the song's start thread, where `choose`
+    // decides from that one plan how it plays. The hold of `options` is in
+    // force before choose is asked, so one moved as soon as the plan is
+    // known is not overruled by the start.
+    Status playPlanned(const std::string& name, SongOptions options, SongChooser choose);
     // Moves the hold of the song playing (see SongPlayer::holdAt); never
     // waits. A song not started yet starts with the latest hold.
     void holdSongAt(std::int64_t us);
@@ -64,12 +79,22 @@ public:
     // when some were lost because nobody took them for too long. For one
     // thread only; never holds up the audio.
     bool takeNoteEvents(std::vector<NoteEvent>& out);
+    // Readable once a song played its last event, so that an event loop
+    // hears of it without asking; takeSongEnd() makes it quiet again.
+    int songEndDescriptor() const { return songEnds_.descriptor(); }
+    // True when the song asked for last played its last event since the
+    // last call; a song stopped before its end never is. For one thread only.
+    bool takeSongEnd();
 
 private:
     struct Prepared;
 
     Status play(const std::string& name, const SongOptions& options);
     Status stop(const std::string& name);
+    void keepChannelFree(Prepared& song) const;
+    // Makes the player once the engine runs; under stateMutex_.
+    void makePlayer();
+    void startPlanned(std::uint64_t ticket, const std::string& name, SongOptions options, const SongChooser& choose);
     void startWhenReady(std::uint64_t ticket, const Prepared& song);
     bool currentTicket(std::uint64_t ticket) const;
 
@@ -80,6 +105,7 @@ private:
     std::string name_;           // of the song asked for last, empty after stop
     std::uint64_t ticket_ = 0;   // changed by every play and stop: a start it outdates is dropped
     bool pending_ = false;       // asked for and not started yet
+    EventLoopBell songEnds_;              // before the queue that rings it
     NoteEventQueue notes_;                // before the player, which pushes to it
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
     std::atomic<SongPlayer*> livePlayer_{nullptr};  // the same, for the lesson's calls that never wait

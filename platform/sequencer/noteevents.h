@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sequencer/eventloopbell.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -17,10 +19,11 @@ struct NoteEvent {
 };
 
 // Hands note events from the audio thread, where the song player runs, to
-// the window's thread. Pushing never blocks, locks or allocates: when the
-// reader has fallen that far behind, the event is dropped and the loss is
-// marked instead. One thread pushes at a time (the render) and one thread
-// takes.
+// the window's thread, and the song's end after them. Pushing never blocks,
+// locks or allocates: when the reader has fallen that far behind, a note
+// event is dropped and the loss is marked instead; the end is never
+// dropped, and rings the bell, so the window hears it without asking.
+// One thread pushes at a time (the render) and one thread takes.
 class NoteEventQueue {
 public:
     static constexpr std::size_t kCapacity = 1024;
@@ -54,11 +57,25 @@ public:
     // True once after events were dropped.
     bool takeLoss() { return lost_.exchange(false, std::memory_order_relaxed); }
 
+    // Rung at every end pushed from now on; set before any song plays.
+    void ringOnEnd(EventLoopBell* bell) { bell_.store(bell, std::memory_order_release); }
+    // The start `song` played its last event.
+    void pushEnd(std::uint32_t song)
+    {
+        ended_.store(song, std::memory_order_release);
+        if (EventLoopBell* bell = bell_.load(std::memory_order_acquire))
+            bell->ring();
+    }
+    // The start that ended last since the previous call; 0 when none did.
+    std::uint32_t takeEnd() { return ended_.exchange(0, std::memory_order_acq_rel); }
+
 private:
     std::array<NoteEvent, kCapacity> ring_{};
     std::atomic<std::size_t> head_{0};  // next to take
     std::atomic<std::size_t> tail_{0};  // next to fill
     std::atomic<bool> lost_{false};
+    std::atomic<std::uint32_t> ended_{0};
+    std::atomic<EventLoopBell*> bell_{nullptr};
 };
 
 }  // namespace plat

@@ -180,6 +180,9 @@ struct SongPlayer::Song {
             restoreModes(synth, startModes);
             modesChanged = false;  // the stop that follows has nothing left to put back
         }
+        // After its last notes' ends, so whoever hears of the end has them all.
+        if (notes)
+            notes->pushEnd(id);
     }
 
     // Plays the next `frames` frames, up to the hold; true once the song is over.

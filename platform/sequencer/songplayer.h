@@ -50,8 +50,9 @@ public:
     // Registers as the engine's render source; the engine must outlive this.
     explicit SongPlayer(SynthEngine& engine);
     // Every note a song starts or ends from now on is pushed here too, from
-    // the audio thread, tagged with the id of the start it belongs to. Takes
-    // effect from the next start.
+    // the audio thread, tagged with the id of the start it belongs to, and
+    // the song's end once its last event went out (a song stopped has
+    // none). Takes effect from the next start.
     void watchNotes(NoteEventQueue* queue);
     // The id of the song playing or ringing out now; 0 when none.
     std::uint32_t currentSongId() const;

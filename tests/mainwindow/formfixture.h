@@ -49,19 +49,27 @@ struct FormFixture {
     // Files are placed first, then the window is made, as at program start.
     TForm1& create()
     {
-        form = std::make_unique<TForm1>(
-            TForm1::Services{.dialogs = &dialogs,
-                             .screenSize = screenSize,
-                             .keyboard = &keyboard,
-                             .songs = &songs,
-                             .lightKeys = lightKeys,
-                             .songMode = songMode,
-                             .lessons = &lessons,
-                             .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
-                             .screenSaver = screenSaver,
-                             .dataFolder = dataFolder,
-                             .look = look});
+        form = std::make_unique<TForm1>(services(), settings());
         return *form;
+    }
+    // The fixture's recording ports, with a desktop when one is given.
+    TForm1::Services services(plat::Desktop* desktop = nullptr)
+    {
+        return {.keyboard = keyboard,
+                .songs = songs,
+                .lessons = lessons,
+                .dialogs = &dialogs,
+                .desktop = desktop,
+                .screenSaver = screenSaver,
+                .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; }};
+    }
+    TForm1::Settings settings() const
+    {
+        return {.screenSize = screenSize,
+                .lightKeys = lightKeys,
+                .songMode = songMode,
+                .dataFolder = dataFolder,
+                .look = look};
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 

@@ -423,11 +423,7 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        auto form = std::make_unique<TForm1>(TForm1::Services{.dialogs = &f.dialogs,
-                                                               .screenSize = QSize(1024, 768),
-                                                               .desktop = &desktop,
-                                                               .keyboard = &f.keyboard,
-                                                               .songs = &f.songs});
+        auto form = std::make_unique<TForm1>(f.services(&desktop), TForm1::Settings{.screenSize = QSize(1024, 768)});
         QCOMPARE(desktop.hidden.size(), std::size_t(1));
         QCOMPARE(desktop.hidden[0], (std::vector<plat::BarWindow>{101, 202}));
         QCOMPARE(form->TrayWindow, (std::vector<plat::BarWindow>{101, 202}));
@@ -463,11 +459,7 @@ private slots:
         QFETCH(QList<QPoint>, moves);
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{.dialogs = &f.dialogs,
-                                     .screenSize = QSize(1024, 768),
-                                     .desktop = &desktop,
-                                     .keyboard = &f.keyboard,
-                                     .songs = &f.songs});
+        TForm1 form(f.services(&desktop), TForm1::Settings{.screenSize = QSize(1024, 768)});
         form.Timer1->stop();
         form.resize(1024, 768);
         desktop.readings = {{first.x(), first.y()}, {second.x(), second.y()}};
@@ -482,11 +474,7 @@ private slots:
     {
         FakeDesktop desktop;
         FormFixture f;
-        TForm1 form(TForm1::Services{.dialogs = &f.dialogs,
-                                     .screenSize = QSize(1024, 768),
-                                     .desktop = &desktop,
-                                     .keyboard = &f.keyboard,
-                                     .songs = &f.songs});
+        TForm1 form(f.services(&desktop), TForm1::Settings{.screenSize = QSize(1024, 768)});
         form.resize(1024, 768);
         desktop.pos = {1200, 100};
         QVERIFY(form.Timer1->isActive());

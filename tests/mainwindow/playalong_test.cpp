@@ -348,7 +348,7 @@ private slots:
         // Waits for the accompaniment to reach its end, then the lights run.
         form.LessonTick();
         QVERIFY(greenKeys(form).empty());
-        l.f.lessons.accompanimentEnded = true;
+        l.f.lessons.endAccompaniment();
         form.LessonTick();
         QCOMPARE(greenKeys(form), QList<int>{41});
         int mostLit = 0;
@@ -379,7 +379,7 @@ private slots:
         f.realClock = true;
         TForm1& form = f.create();
         form.controls().songButtons[0]->click();
-        f.lessons.accompanimentEnded = true;
+        f.lessons.endAccompaniment();
         for (int note : {41, 42, 43}) {
             press(form, note);
             release(form, note);

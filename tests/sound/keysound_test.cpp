@@ -2,6 +2,7 @@
 #include "tests/support/audioanalysis.h"
 #include "tests/support/offlinesound.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/recordinglessons.h"
 #include "tests/support/recordingsongs.h"
 #include "midiout/midikeyboardoutput.h"
 #include "mainwindow/speedbutton.h"
@@ -29,8 +30,10 @@ struct Rig {
     plat::MidiOutSystem system{synth};
     MidiKeyboardOutput keyboard{system};
     RecordingSongs songs;
+    RecordingLessons lessons;
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{.dialogs = &dialogs, .screenSize = QSize(1024, 768), .keyboard = &keyboard, .songs = &songs}};
+    TForm1 form{TForm1::Services{.keyboard = keyboard, .songs = songs, .lessons = lessons, .dialogs = &dialogs},
+                TForm1::Settings{.screenSize = QSize(1024, 768)}};
 };
 
 }  // namespace

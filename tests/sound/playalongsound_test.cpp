@@ -64,18 +64,10 @@ double shareNear(const std::vector<float>& sound, double hz, double cents = 60)
 }
 
 struct Rig {
-    explicit Rig(SongMode mode) : form(services(mode)) {}
-    TForm1::Services services(SongMode mode)
+    explicit Rig(SongMode mode)
+        : form({.keyboard = keyboard, .songs = songs, .lessons = lessons, .dialogs = &dialogs},
+               {.screenSize = QSize(1024, 768), .lightKeys = true, .songMode = mode})
     {
-        return {.dialogs = &dialogs,
-                .screenSize = QSize(1024, 768),
-                .desktop = nullptr,
-                .keyboard = &keyboard,
-                .songs = &songs,
-                .lightKeys = true,
-                .songMode = mode,
-                .lessons = &lessons,
-                .clockMs = {}};
     }
 
     plat::BuiltinSynth synth{offlinesound::options()};
@@ -88,6 +80,14 @@ struct Rig {
     TForm1 form;
 
     SpeedButton* key(int note) { return form.controls().key(note - 40); }
+    // A song button, and what it starts read and answered, as the window's
+    // event loop would have it by the time a child looks.
+    void click(SpeedButton* button)
+    {
+        button->click();
+        media.waitForPendingStart();
+        QCoreApplication::sendPostedEvents();
+    }
     std::vector<float> render(double seconds)
     {
         media.waitForPendingStart();
@@ -157,7 +157,7 @@ private slots:
         rig.form.controls().instrumentButtons[1]->click();
 
         // The song waits at the tune's second note, before its bass.
-        rig.form.controls().songButtons[1]->click();
+        rig.click(rig.form.controls().songButtons[1]);
         QVERIFY(rig.form.currentLesson());
         const std::vector<float> lesson = rig.hold(pressed);
         QVERIFY2(audio::rms(lesson) > 0.005, "the tune's note is silent");
@@ -179,7 +179,7 @@ private slots:
         RecordingLog log;
         Rig rig(SongMode::Follow);
         QVERIFY(rig.synth.engine());
-        rig.form.controls().songButtons[2]->click();
+        rig.click(rig.form.controls().songButtons[2]);
         QVERIFY(!rig.form.currentLesson());
         QVERIFY(rig.media.songPlaying());
         QVERIFY(audio::rms(rig.render(0.4)) > 0.002);
@@ -195,7 +195,7 @@ private slots:
     {
         Rig rig(SongMode::Follow);
         QVERIFY(rig.synth.engine());
-        rig.form.controls().songButtons[0]->click();
+        rig.click(rig.form.controls().songButtons[0]);
         for (int note : {60, 64, 67}) {
             QTest::mousePress(rig.key(note), Qt::LeftButton);
             rig.render(0.3);
@@ -232,7 +232,7 @@ private slots:
     {
         Rig rig(SongMode::Follow);
         QVERIFY(rig.synth.engine());
-        rig.form.controls().songButtons[0]->click();
+        rig.click(rig.form.controls().songButtons[0]);
         QVERIFY(rig.form.currentLesson());
         // The tune starts the song: nothing plays before its first key.
         QVERIFY2(audio::peak(rig.render(1.5)) < 1e-4, "the song did not wait for the first key");

@@ -10,6 +10,7 @@
 #include "platform/media/mediacommand.h"
 #include "platform/midi/midiapi.h"
 #include "midiout/midikeyboardoutput.h"
+#include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
 
 #include <QFile>
@@ -71,8 +72,10 @@ struct Rig {
     plat::MediaSystem media{synth};
     MidiKeyboardOutput keyboard{midi};
     MediaSongs songs{media};
+    MediaLessonSound lessons{media};
     RecordingDialogs dialogs;
-    TForm1 form{TForm1::Services{.dialogs = &dialogs, .screenSize = QSize(1024, 768), .keyboard = &keyboard, .songs = &songs}};
+    TForm1 form{TForm1::Services{.keyboard = keyboard, .songs = songs, .lessons = lessons, .dialogs = &dialogs},
+                TForm1::Settings{.screenSize = QSize(1024, 768)}};
 
     SpeedButton* button(int n) { return form.control<SpeedButton>(QStringLiteral("SpeedButton%1").arg(n)); }
     std::vector<float> render(double seconds)
