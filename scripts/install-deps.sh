@@ -30,8 +30,9 @@ packages=(
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then
-  # dpkg-shlibdeps and dpkg-buildflags; CPack finds the program's libraries with file.
-  packages+=(dpkg-dev file)
+  # dpkg-buildpackage and debhelper, which build the package from debian/;
+  # file, with which the package test looks at what it holds.
+  packages+=(dpkg-dev debhelper file)
 fi
 if [ "$what" = test ]; then
   packages+=(xvfb xauth openbox pulseaudio pulseaudio-utils xdotool x11-utils x11-xserver-utils imagemagick sox dbus-daemon)

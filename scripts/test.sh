@@ -59,17 +59,21 @@ BUILD_TYPE=Debug TARGETS="media_commandparser_test media_songscan_test media_com
 step "song player tests under the thread sanitizer"
 (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L media --timeout 600) || status=1
 
-step "Debian package: build, contents, validators, the installed program"
-# Its own Release tree (build-package); the key test measures the sound with
-# the normal build's wavprobe.
-if package_out=$("$root/scripts/package.sh"); then
-  printf '%s\n' "$package_out"
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-package/CMakeCache.txt")
+step "Debian package: build, built again elsewhere, contents, validators, the installed program"
+# Built by dpkg-buildpackage from debian/ in a tree of its own (build-package),
+# and once more from a copy at another path, which must give the same bytes;
+# the key test measures the sound with the normal build's wavprobe.
+package_started=$SECONDS
+if package_out=$("$root/scripts/package.sh") &&
+  rebuilt_out=$("$root/scripts/package.sh" "$root/build-package/again"); then
+  printf '%s\n' "$package_out" "$rebuilt_out"
+  echo "The package and its rebuild took $((SECONDS - package_started)) s."
+  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
   BB_ARTIFACTS="$root/build-package/artifacts" \
     "$root/tests/package/package_test.sh" "$(tail -n 1 <<<"$package_out")" "$version" \
-    "$root/build/tests/support/wavprobe" || status=1
+    "$root/build/tests/support/wavprobe" "$(dirname "$(tail -n 1 <<<"$rebuilt_out")")" || status=1
 else
-  printf '%s\n' "$package_out"
+  printf '%s\n' "${package_out:-}" "${rebuilt_out:-}"
   status=1
 fi
 

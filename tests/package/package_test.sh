@@ -1,14 +1,19 @@
 #!/bin/bash
 # The Debian package as an administrator gets it: its control data, the
 # files it installs and their modes, the menu entry, AppStream data, icons
-# and manual page checked with the desktop's and Debian's own validators,
-# and then the installed program itself, unpacked into a temporary root:
-# its command line, and a key played from the installed demo folder.
-# usage: package_test.sh DEB VERSION WAVPROBE
+# and manual page checked with the desktop's and Debian's own validators;
+# its debug symbols; the same package built again at another path, byte for
+# byte; and then the installed program itself, unpacked into a temporary
+# root: its command line, and a key played from the installed demo folder
+# (debian/tests/installed, the package's own autopkgtest).
+# usage: package_test.sh DEB VERSION WAVPROBE [REBUILT_DIST]
+# REBUILT_DIST is the folder of the same sources' packages built elsewhere.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deb=$1 version=$2 wavprobe=$3
+deb=$1 version=$2 wavprobe=$3 rebuilt=${4:-}
 id=io.github.zvonkushka.zvonkushka
+arch=$(dpkg --print-architecture)
+dbgsym=$(dirname "$deb")/zvonkushka-dbgsym_${version}_$arch.deb
 
 failures=0
 log() { printf '[package] %s\n' "$*" >&2; }
@@ -20,10 +25,56 @@ need() {
         command -v "$tool" >/dev/null || { log "FAIL: $tool is not installed (scripts/install-deps.sh test)"; exit 1; }
     done
 }
-need dpkg-deb dpkg lintian desktop-file-validate appstreamcli file man
+need dpkg-deb dpkg lintian desktop-file-validate appstreamcli file man readelf strings cmp
 [[ -f $deb ]] || { log "FAIL: no package at $deb"; exit 1; }
-[[ $(basename "$deb") == "zvonkushka_${version}_$(dpkg --print-architecture).deb" ]] ||
+[[ $(basename "$deb") == "zvonkushka_${version}_$arch.deb" ]] ||
     fail "the file is named $(basename "$deb")"
+
+# ---- the same sources, the same bytes ----
+# Every file of both packages carries one time (the sources'), so that a
+# rebuild cannot differ by when it ran.
+for package in "$deb" "$dbgsym"; do
+    [[ -f $package ]] || { fail "no package at $package"; continue; }
+    times=$(dpkg-deb --fsys-tarfile "$package" | tar -tv --full-time | awk '{ print $4, $5 }' | sort -u)
+    if (($(wc -l <<<"$times") == 1)); then
+        ok "every file of $(basename "$package") carries one time, $times"
+    else
+        fail "the files of $(basename "$package") carry $(wc -l <<<"$times") different times: $(head -n 3 <<<"$times" | tr '\n' ' ')"
+    fi
+done
+if [[ -n $rebuilt ]]; then
+    for package in "$deb" "$dbgsym"; do
+        again=$rebuilt/$(basename "$package")
+        if cmp -s "$package" "$again"; then
+            ok "$(basename "$package") built again at another path is the same, byte for byte"
+        else
+            fail "$(basename "$package") built again at another path differs: $(cmp "$package" "$again" 2>&1)"
+        fi
+    done
+fi
+
+# ---- the debug symbols ----
+# The dbgsym package holds the symbols of each program, found by its build ID.
+if [[ -f $dbgsym ]]; then
+    dbg_root=$(mktemp -d "${TMPDIR:-/tmp}/package-dbgsym.XXXXXX") || exit 1
+    dpkg-deb -x "$deb" "$dbg_root/package" && dpkg-deb -x "$dbgsym" "$dbg_root/dbgsym"
+    [[ $(dpkg-deb -f "$dbgsym" Depends) == "zvonkushka (= $version)" ]] ||
+        fail "the debug symbols depend on \"$(dpkg-deb -f "$dbgsym" Depends)\", not zvonkushka (= $version)"
+    for binary in usr/bin/zvonkushka usr/libexec/zvonkushka/kiosk-exit-key; do
+        build_id=$(readelf -n "$dbg_root/package/$binary" 2>/dev/null | sed -n 's/^ *Build ID: //p')
+        debug=$dbg_root/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+        if [[ -n $build_id && -f $debug ]] && readelf -S "$debug" | grep -q '\.debug_info'; then
+            ok "debug symbols of /$binary (build ID $build_id)"
+        else
+            fail "no debug symbols of /$binary (build ID \"$build_id\")"
+        fi
+    done
+    # The build's own paths are mapped away ("."), so no file names the
+    # folder the package was built in.
+    built_in=$(strings -a "$dbg_root"/dbgsym/usr/lib/debug/.build-id/*/*.debug | grep -o '/[^ ]*/source/obj-' | sort -u | head -n 3)
+    [[ -z $built_in ]] || fail "the debug symbols name the folder they were built in: $built_in"
+    rm -rf "$dbg_root"
+fi
 
 # ---- control data ----
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -111,7 +162,7 @@ bad_dirs=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' <<<"$listing")
 [[ -z $bad_dirs ]] || fail "directories with unusual modes: $bad_dirs"
 
 # ---- Debian's rules ----
-lint=$(lintian --info "$deb" 2>&1)
+lint=$(lintian --info "$deb" "$dbgsym" 2>&1)
 lint_status=$?
 # 1 means it found errors; above that lintian itself failed.
 ((lint_status <= 1)) || fail "lintian did not run (status $lint_status): $(tail -n 3 <<<"$lint")"
@@ -233,29 +284,11 @@ ok "Russian manual page"
 [[ $(file -b "$root/usr/bin/zvonkushka") == *", stripped"* ]] || fail "the program is not stripped"
 
 # ---- the installed program ----
-program=$root/usr/bin/zvonkushka
-demo=$share/zvonkushka/demo
-run_script() {
-    local name=$1
-    shift
-    BB_NAME=$name bash "$@"
-    local status=$?
-    case $status in
-    0) ok "$name" ;;
-    77) fail "$name was skipped: a tool of the test session is missing" ;;
-    *) fail "$name (exit status $status)" ;;
-    esac
-}
-run_script installed_command_line "$here/../app/command_line.sh" "$program" "$version" "$demo"
-
-# The black-box key test, on the installed program reading the installed
-# demo folder: the test starts its program without arguments, so it gets a
-# launcher that adds --data.
-launcher=$root/zvonkushka-installed
-printf '#!/bin/bash\nexec %q --data %q\n' "$program" "$demo" >"$launcher"
-chmod +x "$launcher"
-[[ -x $wavprobe ]] || fail "no wavprobe at $wavprobe"
-run_script installed_key_press "$here/../blackbox/key_press.sh" "$launcher" "$wavprobe" "$demo"
+if ZV_WAVPROBE=$wavprobe "$here/../../debian/tests/installed" "$root"; then
+    ok "the installed program's tests"
+else
+    fail "the installed program's tests"
+fi
 
 if ((failures == 0)); then
     log "PASS"
