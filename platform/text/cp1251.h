@@ -11,7 +11,8 @@ namespace plat::text {
 // Unicode forms and Latin-1 (other code pages only where the system's Qt was
 // built with ICU), and the program should not depend on that. Byte 0x98 has
 // no character in this code page and becomes U+FFFD, which shows as a
-// visible mark instead of an invisible control code.
+// visible mark instead of the invisible control code U+0098 that ICU's
+// table gives.
 char16_t cp1251ToChar(unsigned char byte);
 QString cp1251ToUnicode(std::string_view bytes);
 
