@@ -1,6 +1,7 @@
 // What a play-along lesson costs: how soon the tune's note is heard after a
-// right key in follow, beside a key outside a lesson, and the CPU a lesson
-// takes while it waits for the child.
+// right key in follow, beside a key outside a lesson, how long a lesson's
+// start keeps the window's thread and how soon its first key lights, and the
+// CPU a lesson takes while it waits for the child.
 // usage: playalong_bench [DEMO_DIR] [--seconds N] [--presses N]
 #include "bench/benchstats.h"
 #include "bench/windowrig.h"
@@ -182,6 +183,33 @@ int main(int argc, char** argv)
     report("plain key, no lesson (piano)", plain);
     report(qPrintable(QStringLiteral("plain key, no lesson (program %1)").arg(tuneProgram)), plainTuned);
     report(qPrintable(QStringLiteral("follow, the right key (program %1)").arg(tuneProgram)), right);
+
+    // ---- a lesson's start ----
+    // The song button's handler on the window's thread, and the time until
+    // the lesson lights its first key, the song read on the song's start
+    // thread in between.
+    {
+        std::vector<double> handler, ready;
+        TForm1 form(rig.services(), rig.settings(true, SongMode::Follow));
+        for (int i = 0; i < presses; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            form.SpeedButton1Click(form.controls().songButtons[0]);
+            const auto returned = std::chrono::steady_clock::now();
+            while (!form.currentLesson()
+                   && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const auto lit = std::chrono::steady_clock::now();
+            handler.push_back(std::chrono::duration<double, std::milli>(returned - start).count());
+            ready.push_back(std::chrono::duration<double, std::milli>(lit - start).count());
+            form.SpeedButton7Click(form.controls().stopButton);
+        }
+        form.close();
+        const bench::Summary h = bench::summarize(handler);
+        const bench::Summary r = bench::summarize(ready);
+        std::printf("a lesson's start (song 1): the song button's handler median %.3f ms max %.3f ms; the first key lit "
+                    "after median %.2f ms max %.2f ms (%zu starts)\n",
+                    h.median, h.max, r.median, r.max, handler.size());
+    }
 
     // ---- CPU while waiting ----
     std::printf("CPU while nobody plays\n");

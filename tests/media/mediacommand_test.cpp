@@ -16,6 +16,7 @@
 #include <fluidsynth.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -86,6 +87,9 @@ private slots:
     void leftOutPartIsNotPlayed();
     void keysChannelIsLeftToTheKeys_data();
     void keysChannelIsLeftToTheKeys();
+    void plannedSongPlaysAsChosenFromItsOneRead_data();
+    void plannedSongPlaysAsChosenFromItsOneRead();
+    void laterPlayOutdatesAPlannedStart();
     void stopOfAnEndedSongCutsItsRingOut();
     void noteEventsFollowTheSong_data();
     void noteEventsFollowTheSong();
@@ -687,6 +691,92 @@ void MediaCommandTest::keysChannelIsLeftToTheKeys()
     const QString noChannel("the song %1 leaves no MIDI channel free for its part on channel %2: that part shares "
                             "the keys' channel and may change their sound");
     QCOMPARE(log.lines.count(noChannel), logged ? 1 : 0);
+}
+
+// A lesson's start: the song is read on the start thread, whoever decides
+// how it plays is asked there once with that plan (or why there is none),
+// and the song plays as decided, held where the start said.
+void MediaCommandTest::plannedSongPlaysAsChosenFromItsOneRead_data()
+{
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<bool>("play");      // what the chooser answers
+    QTest::addColumn<bool>("read");      // whether it is given a plan
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("the tune left out") << "1.mid" << true << true << QStringList{"on 1:48", "off 1:48"};
+    QTest::newRow("refused by the chooser") << "1.mid" << false << true << QStringList{};
+    QTest::newRow("no such file") << "9.mid" << true << false << QStringList{};
+}
+
+void MediaCommandTest::plannedSongPlaysAsChosenFromItsOneRead()
+{
+    QFETCH(QString, song);
+    QFETCH(bool, play);
+    QFETCH(bool, read);
+    QFETCH(QStringList, expected);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    Track tune, part;
+    tune.program(0, 0, kStrings).noteOn(0, 0, 72).noteOff(smf::seconds(0.3), 0, 72).end();
+    part.program(0, 1, kChurchOrgan).noteOn(0, 1, 48).noteOff(smf::seconds(0.3), 1, 48).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({tune, part})));
+
+    std::atomic<int> asked{0};
+    std::atomic<bool> gotPlan{false};
+    std::atomic<bool> onCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    plat::SongOptions options;
+    options.holdUs = 0;
+    QVERIFY(rig.media()
+                .playPlanned(song.toStdString(), options,
+                             [&](const plat::Result<plat::SongPlan>& plan, plat::SongOptions& chosen) {
+                                 ++asked;
+                                 gotPlan = static_cast<bool>(plan);
+                                 onCaller = std::this_thread::get_id() == caller;
+                                 chosen.leaveOut = plat::SongOptions::Part{-1, 0};
+                                 return play;
+                             })
+                .ok());
+    rig.media().waitForPendingStart();
+    QCOMPARE(asked.load(), 1);
+    QCOMPARE(gotPlan.load(), read);
+    QVERIFY(!onCaller);
+    QCOMPARE(rig.media().songPlaying(), play && read);
+    // Held at its start, as asked, until let go.
+    rig.render(0.6);
+    QCOMPARE(takeNotes(rig), QStringList{});
+    rig.media().holdSongAt(plat::kSongNoHold);
+    rig.render(0.6);
+    QCOMPARE(takeNotes(rig), expected);
+    QVERIFY(!rig.media().songPlaying());
+    // A song not played is not the one asked for: stopping it changes nothing.
+    if (!(play && read))
+        QVERIFY(!rig.media().send(("stop " + song.toStdString()).c_str()));
+}
+
+// A song asked for after a lesson's start wins, whatever the start had got
+// to: only it plays, and plays through, not held where the lesson's was.
+void MediaCommandTest::laterPlayOutdatesAPlannedStart()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(60, 0.2, kFlute)));
+    QVERIFY(rig.writeSong("2.mid", smf::singleNote(67, 0.2, kFlute)));
+    QVERIFY(rig.synth().open().ok());
+    for (int round = 0; round < 20; ++round) {
+        plat::SongOptions options;
+        options.holdUs = 0;
+        QVERIFY(rig.media()
+                    .playPlanned("1.mid", options,
+                                 [](const plat::Result<plat::SongPlan>&, plat::SongOptions&) { return true; })
+                    .ok());
+        // Now or a little later, while the start reads or loads.
+        if (round % 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
+        QCOMPARE(rig.play("2.mid"), plat::MMResult{plat::MM_OK});
+        rig.render(0.4);
+        QCOMPARE(takeNotes(rig), (QStringList{"on 0:67", "off 0:67"}));
+        QVERIFY(!rig.media().songPlaying());
+    }
 }
 
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()
