@@ -6,6 +6,7 @@ Q_LOGGING_CATEGORY(lcSongs, "zvonkushka.songs", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcFiles, "zvonkushka.files", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDesktop, "zvonkushka.desktop", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcMidi, "zvonkushka.midi", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcFluidSynth, "zvonkushka.fluidsynth", QtInfoMsg)
 
 namespace applog {
 
@@ -41,6 +42,8 @@ const QLoggingCategory& category(plat::log::Area area)
         return lcDesktop();
     case plat::log::Area::Midi:
         return lcMidi();
+    case plat::log::Area::FluidSynth:
+        return lcFluidSynth();
     }
     return lcProgram();
 }
@@ -48,8 +51,11 @@ const QLoggingCategory& category(plat::log::Area area)
 Logging::Logging(const i18n::Translation& translation, bool verbose) : translation_(translation)
 {
     qSetMessagePattern(QString::fromLatin1(kMessagePattern));
+    // FluidSynth's own debug lines (hundreds at a start) only where
+    // QT_LOGGING_RULES asks for them, which counts over these rules.
     if (verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("zvonkushka*.debug=true"));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("zvonkushka*.debug=true\nzvonkushka.fluidsynth.debug=false"));
     plat::log::setSink(this);
 }
 

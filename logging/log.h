@@ -11,7 +11,8 @@
 // passes standard error there), with the time, the category and what
 // happened. Nothing is written while all is well beyond the start line.
 // One category per area; debug lines are off unless --verbose (or
-// QT_LOGGING_RULES) turns them on.
+// QT_LOGGING_RULES) turns them on, FluidSynth's unless QT_LOGGING_RULES
+// does.
 //
 // A line the program writes is translated:
 //   qCWarning(lcSongs).noquote() << QCoreApplication::translate("Log", "...").arg(...);
@@ -22,6 +23,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSongs)    // zvonkushka.songs: song files and their
 Q_DECLARE_LOGGING_CATEGORY(lcFiles)    // zvonkushka.files: the data files
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)  // zvonkushka.desktop: the desktop's bars, the pointer, the screen
 Q_DECLARE_LOGGING_CATEGORY(lcMidi)     // zvonkushka.midi: MIDI keyboards and the MIDI output port
+Q_DECLARE_LOGGING_CATEGORY(lcFluidSynth)  // zvonkushka.fluidsynth: the synthesizer's own lines
 
 namespace applog {
 

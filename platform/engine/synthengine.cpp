@@ -35,17 +35,17 @@ public:
 };
 
 // FluidSynth writes its messages straight to standard error by default;
-// they go to the log instead, in its form: errors and warnings as the sound
-// area's warnings, the rest as debug lines, shown only when asked for.
+// they go to the log instead, in a category of their own: errors and
+// warnings as warnings, the rest as debug lines, shown only when asked for.
 void fluidLog(int level, const char* message, void*)
 {
     const log::Level ours = level <= FLUID_WARN ? log::Level::Warning : log::Level::Debug;
     const char* text = PLAT_LOG_TEXT("Log", "FluidSynth: %1");
     const std::string_view value = message ? message : "";
     if (rendering)
-        log::defer(log::Area::Sound, ours, "Log", text, value);
+        log::defer(log::Area::FluidSynth, ours, "Log", text, value);
     else
-        log::write(log::Area::Sound, ours, "Log", text, {value});
+        log::write(log::Area::FluidSynth, ours, "Log", text, {value});
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 
 namespace plat::log {
 
-// The program's areas, each its own logging category.
-enum class Area { Sound, Songs, Files, Desktop, Midi };
+// The program's areas, each its own logging category. FluidSynth is the
+// synthesizer's own lines, which are many: a category of their own, so that
+// --verbose need not show them.
+enum class Area { Sound, Songs, Files, Desktop, Midi, FluidSynth };
 // Debug lines are shown only when asked for; Info is a recovery or the
 // like, Warning a fault.
 enum class Level { Debug, Info, Warning };

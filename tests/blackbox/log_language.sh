@@ -11,7 +11,8 @@
 #   message and the same words go to the log, in the locale's language;
 # - the window's caption is the same Russian name under both;
 # - on a desktop without panels, one line says there were none to hide;
-# - --verbose adds the debug lines (where the sound plays).
+# - --verbose adds the piano's debug lines (where the sound plays), not
+#   FluidSynth's own, which QT_LOGGING_RULES turns on by their category.
 # usage: log_language.sh PROGRAM WAVPROBE DEMO_DIR DOCKWINDOW
 source "$(dirname "$0")/lib.sh"
 program=$1 demo=$3 dockwindow=$4
@@ -104,7 +105,19 @@ bb_signal_program TERM
 bb_wait_exit 10
 log=$(run_log verbose)
 grep -qE "^$stamp zvonkushka: zvonkushka $version started" "$log" || fail_case "--verbose: no start line"
+# FluidSynth's own debug lines (hundreds at a start) are not the piano's:
+# they come only where QT_LOGGING_RULES asks for their category.
+fluid_lines=$(grep -c 'FluidSynth' "$log")
+((fluid_lines == 0)) || fail_case "--verbose: $fluid_lines of FluidSynth's lines among $(grep -c . "$log"): $(grep -m 2 'FluidSynth' "$log")"
 bb_log "ok   --verbose: $(grep -c . "$log") lines, $(grep 'the sound plays on' "$log" | head -n 1)"
+QT_LOGGING_RULES=zvonkushka.fluidsynth.debug=true bb_start_program "$program" "$demo" --verbose
+bb_poll 5 grep -q 'zvonkushka.sound: the sound plays on ' "$BB_PROGRAM_LOG"
+bb_signal_program TERM
+bb_wait_exit 10
+log=$(run_log verbose-fluidsynth)
+fluid_lines=$(grep -cE "^$stamp zvonkushka\.fluidsynth: FluidSynth: " "$log")
+((fluid_lines > 0)) || fail_case "QT_LOGGING_RULES=zvonkushka.fluidsynth.debug=true: none of FluidSynth's lines: $(head -c 600 "$log")"
+bb_log "ok   --verbose with FluidSynth's category asked for: $fluid_lines of its lines"
 
 # From here on the desktop has no panel.
 kill "$dock_pid"

@@ -62,9 +62,9 @@ private slots:
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("English") << int(i18n::Language::English) << "zvonkushka.sound warning: FluidSynth: ";
+        QTest::newRow("English") << int(i18n::Language::English) << "zvonkushka.fluidsynth warning: FluidSynth: ";
         QTest::newRow("Russian") << int(i18n::Language::Russian)
-                                 << QString::fromUtf8("zvonkushka.sound warning: FluidSynth сообщает: ");
+                                 << QString::fromUtf8("zvonkushka.fluidsynth warning: FluidSynth сообщает: ");
     }
     void aBrokenSoundFontIsToldInTheLog()
     {
@@ -94,13 +94,15 @@ private slots:
         QTest::addColumn<int>("fluidLevel");
         QTest::addColumn<bool>("verbose");
         QTest::addColumn<QString>("line");  // empty: none
-        QTest::newRow("panic") << int(FLUID_PANIC) << false << "zvonkushka.sound warning: FluidSynth: said";
-        QTest::newRow("error") << int(FLUID_ERR) << false << "zvonkushka.sound warning: FluidSynth: said";
-        QTest::newRow("warning") << int(FLUID_WARN) << false << "zvonkushka.sound warning: FluidSynth: said";
+        QTest::newRow("panic") << int(FLUID_PANIC) << false << "zvonkushka.fluidsynth warning: FluidSynth: said";
+        QTest::newRow("error") << int(FLUID_ERR) << false << "zvonkushka.fluidsynth warning: FluidSynth: said";
+        QTest::newRow("warning") << int(FLUID_WARN) << false << "zvonkushka.fluidsynth warning: FluidSynth: said";
         QTest::newRow("info, quiet") << int(FLUID_INFO) << false << "";
         QTest::newRow("debug, quiet") << int(FLUID_DBG) << false << "";
-        QTest::newRow("info, verbose") << int(FLUID_INFO) << true << "zvonkushka.sound: FluidSynth: said";
-        QTest::newRow("debug, verbose") << int(FLUID_DBG) << true << "zvonkushka.sound: FluidSynth: said";
+        // FluidSynth's own chatter is not the piano's: --verbose leaves it out.
+        QTest::newRow("info, verbose") << int(FLUID_INFO) << true << "";
+        QTest::newRow("debug, verbose") << int(FLUID_DBG) << true << "";
+        QTest::newRow("warning, verbose") << int(FLUID_WARN) << true << "zvonkushka.fluidsynth warning: FluidSynth: said";
     }
     void levels()
     {
@@ -132,7 +134,7 @@ private slots:
         QCOMPARE(takeLines(), QStringList{});
         plat::log::writeDeferred();
         QCOMPARE(takeLines(),
-                 QStringList{QStringLiteral("zvonkushka.sound warning: FluidSynth: a warning from inside the render")});
+                 QStringList{QStringLiteral("zvonkushka.fluidsynth warning: FluidSynth: a warning from inside the render")});
         plat::log::writeDeferred();
         QCOMPARE(takeLines(), QStringList{});
     }

@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("files") << int(plat::log::Area::Files) << "zvonkushka.files";
         QTest::newRow("desktop") << int(plat::log::Area::Desktop) << "zvonkushka.desktop";
         QTest::newRow("midi") << int(plat::log::Area::Midi) << "zvonkushka.midi";
+        QTest::newRow("fluidsynth") << int(plat::log::Area::FluidSynth) << "zvonkushka.fluidsynth";
     }
     void linesGoToTheirAreasCategory()
     {
