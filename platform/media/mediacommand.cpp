@@ -261,6 +261,7 @@ bool MediaSystem::takeSongEnd()
 Status MediaSystem::stop(const std::string& name)
 {
     bool playing = false;
+    SongPlayer* player = nullptr;
     {
         std::lock_guard lock(stateMutex_);
         if (name.empty() || name != name_)
@@ -269,11 +270,15 @@ Status MediaSystem::stop(const std::string& name)
         ++ticket_;
         pending_ = false;
         name_.clear();
+        // None yet while a lesson's start still waits for the engine; the
+        // ticket changed keeps that start from making one for its song.
+        player = player_.get();
     }
     // A song that ended by itself may still ring out its last notes and
     // their echo; stopping it by name cuts them too, though it was no longer
     // playing.
-    player_->stop();
+    if (player)
+        player->stop();
     if (!playing)
         return fail(ErrorKind::NotPlaying, name);
     // A start called off may still be selecting instruments; the program sets

@@ -90,6 +90,7 @@ private slots:
     void plannedSongPlaysAsChosenFromItsOneRead_data();
     void plannedSongPlaysAsChosenFromItsOneRead();
     void laterPlayOutdatesAPlannedStart();
+    void stopWhileAPlannedStartWaitsForTheEngine();
     void stopOfAnEndedSongCutsItsRingOut();
     void noteEventsFollowTheSong_data();
     void noteEventsFollowTheSong();
@@ -777,6 +778,33 @@ void MediaCommandTest::laterPlayOutdatesAPlannedStart()
         QCOMPARE(takeNotes(rig), (QStringList{"on 0:67", "off 0:67"}));
         QVERIFY(!rig.media().songPlaying());
     }
+}
+
+// Stopped while the synthesizer still loads its SoundFont, before anything
+// of the song was read: the stop counts, and the start then gives up
+// without reading the song or asking how to play it.
+void MediaCommandTest::stopWhileAPlannedStartWaitsForTheEngine()
+{
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.writeSong("1.mid", smf::singleNote(60, 0.2, kFlute)));
+    QVERIFY(!rig.synth().engine());
+    std::atomic<int> asked{0};
+    QVERIFY(rig.media()
+                .playPlanned("1.mid", {},
+                             [&asked](const plat::Result<plat::SongPlan>&, plat::SongOptions&) {
+                                 ++asked;
+                                 return true;
+                             })
+                .ok());
+    QVERIFY(rig.media().songPlaying());
+    QVERIFY(rig.media().send("stop 1.mid").ok());
+    rig.media().waitForPendingStart();
+    QCOMPARE(asked.load(), 0);
+    QVERIFY(!rig.media().songPlaying());
+    QVERIFY(rig.synth().engine());
+    rig.render(0.4);
+    QCOMPARE(takeNotes(rig), QStringList{});
 }
 
 void MediaCommandTest::songIsOverWhileTheKeyboardStillSounds()
