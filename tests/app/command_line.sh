@@ -92,18 +92,31 @@ run_case "no display in Russian" 1 '' '^zvonkushka: нет графическо�
 case_lang=C.UTF-8
 
 # A folder that cannot be entered. Root enters any folder, so as root this
-# case runs as the unprivileged user "nobody" when that user can run the
-# program at all (not from a build tree in a private home, say).
+# case runs as the unprivileged user "nobody", on a copy of the program in
+# the scratch folder where nobody cannot reach the program itself (a build
+# tree in a private home or a mode-0700 folder).
 locked_case=(2 '' 'cannot use the data folder ".*/locked": Permission denied$' -- --data "$scratch/locked")
+as_nobody() { setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- "$@" 2>/dev/null; }
 if (($(id -u) != 0)); then
     run_case "--data with a folder that cannot be entered" "${locked_case[@]}"
-elif command -v setpriv >/dev/null && nobody=$(id -u nobody 2>/dev/null) &&
-    setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- test -x "$program" 2>/dev/null; then
-    run_case "--data with a folder that cannot be entered (as nobody)" \
-        "${locked_case[0]}" "${locked_case[1]}" "${locked_case[2]}" --as "$nobody" "${locked_case[@]:3}"
+elif ! command -v setpriv >/dev/null || ! nobody=$(id -u nobody 2>/dev/null); then
+    bb_log "SKIP --data with a folder that cannot be entered: running as root, and setpriv or the user" \
+        "nobody is missing, so no folder can be denied"
 else
-    bb_log "SKIP --data with a folder that cannot be entered: running as root, and the user nobody" \
-        "cannot run $program (or setpriv is missing), so no folder can be denied"
+    own_program=$program
+    if ! as_nobody test -x "$program"; then
+        own_program=$scratch/zvonkushka
+        cp "$program" "$own_program"
+    fi
+    if as_nobody test -x "$own_program"; then
+        saved_program=$program program=$own_program
+        run_case "--data with a folder that cannot be entered (as nobody)" \
+            "${locked_case[0]}" "${locked_case[1]}" "${locked_case[2]}" --as "$nobody" "${locked_case[@]:3}"
+        program=$saved_program
+    else
+        bb_log "SKIP --data with a folder that cannot be entered: running as root, and the user nobody" \
+            "cannot reach the temporary folder $scratch either, so no folder can be denied"
+    fi
 fi
 
 # A display no X server answers on: one line and status 1, no abort, and

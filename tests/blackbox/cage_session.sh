@@ -5,18 +5,36 @@
 # sounds at its pitch; the way-out file ends the launcher, and cage with it,
 # with nothing left running.
 # cage refuses to run as root: run as root, the test runs itself as the
-# user nobody, which needs to read the build tree.
-# usage: cage_session.sh PROGRAM WAVPROBE DEMO_DIR LAUNCHER EXIT_KEY
+# user nobody, from copies of what it runs (this script and lib.sh, the
+# program, the launcher, the key helper, wavprobe, the demo data) in a
+# folder of nobody's own, so that a build tree nobody may not enter (a
+# clone in a private home or a mode-0700 folder) does not matter.
 if ((EUID == 0)); then
     command -v setpriv >/dev/null || { echo "[cage_session] SKIP: setpriv is not installed" >&2; exit 77; }
     artifacts=${BB_ARTIFACTS:-${TMPDIR:-/tmp}/blackbox-artifacts}
     mkdir -p "$artifacts"
-    own=$(mktemp -d "${TMPDIR:-/tmp}/cage-session.XXXXXX") || exit 1
-    chown nobody "$own"
-    BB_ARTIFACTS=$own HOME=$own setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all \
-        bash "$0" "$@"
+    as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all)
+    own=""
+    for base in "${TMPDIR:-/tmp}" /tmp /var/tmp; do
+        own=$(mktemp -d "$base/cage-session.XXXXXX") || continue
+        chown nobody "$own"
+        "${as_nobody[@]}" test -w "$own" && break
+        rm -rf "$own"
+        own=""
+    done
+    [[ -n $own ]] || { echo "[cage_session] SKIP: no temporary folder the user nobody can reach (TMPDIR, /tmp, /var/tmp)" >&2; exit 77; }
+    here=$(cd "$(dirname "$0")" && pwd)
+    mkdir "$own/bin"
+    for name in "$1" "$2" "$4" "$5"; do
+        [[ -x $name ]] || { echo "[cage_session] FAIL: no program at $name" >&2; rm -rf "$own"; exit 1; }
+    done
+    cp "$here/cage_session.sh" "$here/lib.sh" "$1" "$2" "$4" "$5" "$own/bin/" &&
+        cp -R "$3" "$own/demo" && chmod -R a+rX "$own/bin" "$own/demo" ||
+        { echo "[cage_session] FAIL: cannot copy what the test runs to $own" >&2; rm -rf "$own"; exit 1; }
+    BB_ARTIFACTS=$own HOME=$own "${as_nobody[@]}" bash "$own/bin/cage_session.sh" "$own/bin/$(basename "$1")" \
+        "$own/bin/$(basename "$2")" "$own/demo" "$own/bin/$(basename "$4")" "$own/bin/$(basename "$5")"
     status=$?
-    cp -R "$own"/. "$artifacts"/ 2>/dev/null
+    find "$own" -mindepth 1 -maxdepth 1 ! -name bin ! -name demo -exec cp -R {} "$artifacts"/ \; 2>/dev/null
     rm -rf "$own"
     exit "$status"
 fi
