@@ -1,67 +1,56 @@
 // --volume: the synthesizer's whole output scaled, keys and songs alike,
 // rendered offline and measured.
 #include "tests/support/audioanalysis.h"
+#include "tests/media/mediarig.h"
 #include "platform/engine/synthengine.h"
 #include "platform/midi/shortmessage.h"
 
 #include <QFile>
 #include <QTest>
 
-#include <memory>
-#include <vector>
 
 namespace {
 
 using plat::ShortMessage;
 
-constexpr double kRate = 44100;
 constexpr std::uint8_t kKeyChannel = 15;
-constexpr std::uint8_t kSongChannel = 0;
 
-std::unique_ptr<plat::SynthEngine> engineAt(int percent)
+// A song that turns its channel's volume and expression all the way up and
+// plays a chord at full velocity, as loud as a song can ask.
+smf::Bytes loudSong()
 {
-    plat::SynthConfig config;
-    config.sampleRate = kRate;
-    config.volumePercent = percent;
-    auto engine = plat::SynthEngine::create(config);
-    return engine ? std::move(engine.value()) : nullptr;
+    smf::Track track;
+    track.program(0, 0, 48).control(0, 0, 7, 127).control(0, 0, 11, 127);
+    for (int note : {48, 55, 64, 67})
+        track.noteOn(0, 0, note, 127);
+    for (int note : {48, 55, 64, 67})
+        track.noteOff(note == 48 ? 4800 : 0, 0, note);
+    return smf::file({track.end()});
 }
 
-// A key's note and a song's chord on a channel the song turned up as far as
-// MIDI goes, rendered for half a second: the level of each.
+// The level of a key held for half a second, and of the song played by the
+// song player on the same synthesizer.
 struct Levels {
     double key = 0;
     double song = 0;
 };
 
-std::vector<float> render(plat::SynthEngine& engine, double seconds)
-{
-    const auto frames = static_cast<std::size_t>(kRate * seconds);
-    std::vector<float> left(frames), right(frames), mono(frames);
-    engine.render(left.data(), right.data(), static_cast<int>(frames));
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = 0.5f * (left[i] + right[i]);
-    return mono;
-}
-
 Levels levelsAt(int percent)
 {
-    auto engine = engineAt(percent);
-    if (!engine)
+    plat::BuiltinSynthOptions options = MediaRig::offline();
+    options.synth.volumePercent = percent;
+    MediaRig rig(options);
+    if (!rig.valid() || !rig.dryMix() || !rig.writeSong("1.mid", loudSong()))
         return {};
     Levels out;
-    engine->send(ShortMessage::programChange(kKeyChannel, 0));
-    engine->send(ShortMessage::noteOn(kKeyChannel, 60, 90));
-    out.key = audio::rms(render(*engine, 0.5));
-    engine->send(ShortMessage::noteOff(kKeyChannel, 60));
-    render(*engine, 2.0);
-    using K = ShortMessage::Kind;
-    engine->send(ShortMessage::programChange(kSongChannel, 48));
-    engine->send(ShortMessage::make(K::kControlChange, kSongChannel, 7, 127));   // volume
-    engine->send(ShortMessage::make(K::kControlChange, kSongChannel, 11, 127));  // expression
-    for (int note : {48, 55, 64, 67})
-        engine->send(ShortMessage::noteOn(kSongChannel, static_cast<std::uint8_t>(note), 127));
-    out.song = audio::rms(render(*engine, 0.5));
+    rig.engine().send(ShortMessage::programChange(kKeyChannel, 0));
+    rig.engine().send(ShortMessage::noteOn(kKeyChannel, 60, 90));
+    out.key = audio::rms(rig.render(0.5));
+    rig.engine().send(ShortMessage::noteOff(kKeyChannel, 60));
+    rig.render(2.0);
+    if (rig.play("1.mid") != plat::MMResult{plat::MM_OK})
+        return {};
+    out.song = audio::rms(rig.render(0.5));
     return out;
 }
 
@@ -91,8 +80,8 @@ private slots:
         QVERIFY(full.key > 0.005 && full.song > 0.005);
         const double want = percent / 100.0;
         // The synthesizer's voices are linear in its gain: within a few
-        // per cent of the asked share, for the keys and for a song whose
-        // volume and expression controllers are all the way up.
+        // per cent of the asked share, for the keys and for a song played
+        // by the song player with its volume and expression all the way up.
         QVERIFY2(std::abs(capped.key / full.key - want) < 0.03 * want,
                  qPrintable(QStringLiteral("key %1 of %2").arg(capped.key).arg(full.key)));
         QVERIFY2(std::abs(capped.song / full.song - want) < 0.03 * want,
