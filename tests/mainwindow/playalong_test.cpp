@@ -152,6 +152,47 @@ private slots:
         QCOMPARE(*lastBank, bank(0));
     }
 
+    // The song is read off the window's thread: until it is, no lesson and
+    // no light, and the keys play as they did; then the first key lights.
+    // A start called off before its song was read stays off.
+    void lessonBeginsOnceItsSongIsRead_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a key") << "key";
+        QTest::newRow("the stop button") << "stop";
+    }
+    void lessonBeginsOnceItsSongIsRead()
+    {
+        QFETCH(QString, meanwhile);
+        FormFixture f;
+        f.songMode = SongMode::Follow;
+        f.lessons.tunes["1.mid"] = tune();
+        f.lessons.readLater = true;
+        TForm1& form = f.create();
+        form.controls().songButtons[0]->click();
+        QVERIFY(!form.currentLesson());
+        QVERIFY(greenKeys(form).empty());
+        QVERIFY(f.lessons.limits.empty());
+        f.port.sent.clear();
+        if (meanwhile == "key") {
+            press(form, 61);
+            release(form, 61);
+            QCOMPARE(f.port.sent, (std::vector<std::uint32_t>{on(61), off(61)}));
+        } else if (meanwhile == "stop") {
+            form.controls().stopButton->click();
+        }
+        const bool calledOff = meanwhile == "stop";
+        QCOMPARE(f.lessons.stops, calledOff ? 1 : 0);
+        // The start's answer, late.
+        f.lessons.tell();
+        QCOMPARE(bool(form.currentLesson()), !calledOff);
+        QCOMPARE(greenKeys(form), calledOff ? QList<int>{} : QList<int>{60});
+        QCOMPARE(f.lessons.limits, calledOff ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{500'000});
+        if (!calledOff)
+            QCOMPARE(f.port.sent.back(), program(kTuneProgram));
+    }
+
     void listenIsAsBefore()
     {
         FormFixture f;

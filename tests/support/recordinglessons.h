@@ -3,6 +3,7 @@
 #include "lessons/lessonsound.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,20 @@ public:
     {
         started.push_back(song);
         const auto it = tunes.find(song);
-        if (it == tunes.end()) {
-            if (listener)
-                listener->songRead(std::nullopt);
-            return;
-        }
-        running = true;
+        running = it != tunes.end();
         limits.clear();
+        answer = running ? std::optional(it->second) : std::nullopt;
+        answered = false;
+        if (!readLater)
+            tell();
+    }
+    // Tells the listener what the last start found, as the song player does
+    // once it read the song (at once, inside start, unless readLater).
+    void tell()
+    {
+        answered = true;
         if (listener)
-            listener->songRead(it->second);
+            listener->songRead(answer);
     }
     void playUntil(std::int64_t us) override { limits.push_back(us); }
     void stop() override
@@ -45,5 +51,8 @@ public:
     std::vector<std::int64_t> limits;  // every playUntil since the last start
     bool running = false;
     int stops = 0;
+    bool readLater = false;  // the song read only when the test calls tell()
+    std::optional<songs::Tune> answer;
+    bool answered = false;
     Listener* listener = nullptr;
 };
