@@ -10,6 +10,7 @@
 #include "mainwindow/tform1.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/synth/builtinsynth.h"
+#include "platform/bus/sessionbus.h"
 #include "platform/desktop/barwatch.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/screensaver.h"
@@ -194,6 +195,26 @@ void logStart(const i18n::Translation& translation, const std::string& dataFolde
     }
 }
 
+// Qt's accessibility bridge reaches the session bus from the first widget
+// that changes, on the window's thread, and waits there for the bus's
+// answer; desktop plug-ins of Qt's ask it too. It is kept from a bus that
+// did not answer at start (one line says so), and the bridge stays off
+// unless the desktop's accessibility or QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+// asks for it.
+void keepQtFromSessionBus(const i18n::Translation& translation, const plat::bus::SessionBusLook& look)
+{
+    if (look.state == plat::bus::SessionBusLook::State::Silent) {
+        qCWarning(lcDesktop).noquote()
+            << translation
+                   .text("Log", QT_TRANSLATE_NOOP("Log", "the session bus %1 does not answer (%2): the piano goes on "
+                                                         "without it, the screen saver held off through the X server "
+                                                         "alone"))
+                   .arg(QString::fromStdString(look.address), QString::fromStdString(look.why));
+    }
+    if (plat::bus::keepQtOffSessionBus(look, qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", plat::bus::kNoBusAddress);
+}
+
 // Standard error may be a pipe nobody reads: what it does not take at once
 // is lost rather than waited for.
 void printError(const QString& text)
@@ -246,8 +267,9 @@ int main(int argc, char** argv)
     argv[argc] = nullptr;
 
     // From here on faults go to the log; the program's own texts are in the
-    // user's language there too.
-    applog::LogOutput logOutput(translation);
+    // user's language there too. Its writer starts once the watcher below
+    // has been forked; until then a line goes to standard error directly.
+    std::optional<applog::LogOutput> logOutput;
     applog::Logging logging(translation, command.settings.verbose);
 
     if (!command.displayChosen && !haveDisplay()) {
@@ -279,6 +301,11 @@ int main(int argc, char** argv)
     // watcher that shows the desktop's bars again should the program die
     // without doing so, and sees that nothing is left once the X server is.
     plat::BarWatcher barWatcher = plat::BarWatcher::start(display);
+    logOutput.emplace(translation);
+    // Qt reaches the session bus from the window's thread, and would wait
+    // there for ever on one that never answers; it is looked at first, on
+    // a thread of its own, while the program starts.
+    plat::bus::SessionBusProbe sessionBusProbe;
     logStart(translation, dataFolder);
 
     const double startZoom = command.settings.zoom ? applyZoom(*command.settings.zoom, x11Screen) : 1.0;
@@ -288,6 +315,11 @@ int main(int argc, char** argv)
     // on a machine with two cores it would take turns with the window's
     // start, the X server and the window manager, and the window came about
     // 20 ms later for it. Keys touched meanwhile are held, then played.
+    // Before any other thread of the program runs: the environment is set
+    // for Qt here.
+    const plat::bus::SessionBusLook sessionBus = sessionBusProbe.result();
+    keepQtFromSessionBus(translation, sessionBus);
+
     Gate windowShown;
     plat::BuiltinSynthOptions synthOptions;
     synthOptions.synth.volumePercent = command.settings.volumePercent;
@@ -320,6 +352,8 @@ int main(int argc, char** argv)
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             saverOptions.xDisplay = display;
         saverOptions.application = "zvonkushka";
+        if (sessionBus.state == plat::bus::SessionBusLook::State::Answers)
+            saverOptions.sessionBus = sessionBus.address;
         saverOptions.reason = translation
                                   .text("CommandLine", QT_TRANSLATE_NOOP("CommandLine", "a child is playing the piano"))
                                   .toStdString();

@@ -460,6 +460,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>%1 lines of the log were left out: standard error did not take them in time</source>
         <translation>%1 lines of the log were left out: standard error did not take them in time</translation>
     </message>
+    <message>
+        <source>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</source>
+        <translation>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -460,6 +460,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>%1 lines of the log were left out: standard error did not take them in time</source>
         <translation>пропущено строк журнала: %1 (стандартный поток ошибок не принял их вовремя)</translation>
     </message>
+    <message>
+        <source>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</source>
+        <translation>сеансовая шина %1 не отвечает (%2): пианино работает без неё, хранитель экрана сдерживается только через X-сервер</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -6,8 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
-#include <QFileInfo>
 #include <QObject>
 
 #include <X11/Xlib.h>
@@ -56,19 +54,10 @@ private:
 constexpr const char* kService = "org.freedesktop.ScreenSaver";
 constexpr const char* kPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
-// A desktop that does not answer in this time is not waited for longer at
-// the program's end.
-constexpr int kReleaseWaitMs = 1000;
-
-// A session bus this user already has. Without one, Qt's D-Bus would start
-// a bus of its own (dbus-launch), a process that outlives the program.
-bool haveSessionBus()
-{
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(QDir(runtime).filePath(QStringLiteral("bus"))).exists();
-}
+// The connection's own name among Qt's; Qt's default session bus may be
+// kept away from a bus that did not answer, or to keep its accessibility
+// bridge off.
+constexpr const char* kConnectionName = "zvonkushka-screensaver";
 
 // org.freedesktop.ScreenSaver on the session bus, as GNOME, KDE, Xfce,
 // Cinnamon and MATE offer it. The answer to Inhibit comes later and is
@@ -76,8 +65,9 @@ bool haveSessionBus()
 // desktop drops the hold itself when our bus connection closes.
 class BusHold {
 public:
-    BusHold(std::string application, std::string reason)
-        : application_(QString::fromStdString(application)), reason_(QString::fromStdString(reason))
+    BusHold(std::string application, std::string reason, std::optional<std::string> address)
+        : application_(QString::fromStdString(application)), reason_(QString::fromStdString(reason)),
+          address_(std::move(address))
     {
     }
     ~BusHold() { release(); }
@@ -86,9 +76,9 @@ public:
 
     void inhibit()
     {
-        if (wanted_ || !haveSessionBus())
+        if (wanted_ || !address_)
             return;
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnection bus = connection();
         if (!bus.isConnected())
             return;
         wanted_ = true;
@@ -119,6 +109,13 @@ public:
     }
 
 private:
+    // Kept open until the program ends, so that a release sent last still
+    // goes out.
+    QDBusConnection connection()
+    {
+        return QDBusConnection::connectToBus(QString::fromStdString(*address_), QString::fromLatin1(kConnectionName));
+    }
+
     void unInhibit()
     {
         if (!cookie_)
@@ -126,12 +123,15 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
         call << *cookie_;
         cookie_.reset();
-        // Waited for, briefly: the program may end right after.
-        QDBusConnection::sessionBus().call(call, QDBus::Block, kReleaseWaitMs);
+        // Not waited for: a desktop that does not answer must not hold the
+        // program's end, and the desktop lets go of the hold by itself when
+        // the connection closes with the program.
+        connection().send(call);
     }
 
     QString application_;
     QString reason_;
+    std::optional<std::string> address_;
     QObject context_;  // owns the pending answer; gone with this
     bool wanted_ = false;
     std::optional<uint> cookie_;
@@ -139,7 +139,8 @@ private:
 
 class DesktopScreenSaver final : public ScreenSaver {
 public:
-    explicit DesktopScreenSaver(const ScreenSaverOptions& options) : bus_(options.application, options.reason)
+    explicit DesktopScreenSaver(const ScreenSaverOptions& options)
+        : bus_(options.application, options.reason, options.sessionBus)
     {
         if (options.xDisplay)
             x_ = std::make_unique<XScreenSaverHold>(*options.xDisplay);

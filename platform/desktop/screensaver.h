@@ -28,6 +28,9 @@ struct ScreenSaverOptions {
     // of what keeps the screen on.
     std::string application;
     std::string reason;
+    // The session bus, where it answered at start (plat::bus::SessionBusProbe);
+    // without one only the X server is asked.
+    std::optional<std::string> sessionBus;
 };
 
 // Both standard ways at once, each where it is offered: the X screen saver

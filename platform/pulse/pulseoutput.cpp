@@ -97,7 +97,7 @@ private:
     void post(unsigned request);
     void serveRequests();
 
-    void raisePriority(pid_t renderThread);
+    void raisePriority(pid_t renderThread, const std::stop_token& stop);
     void tryConnect();
     void dropConnection();
     void scheduleTry(pa_usec_t fromNow);
@@ -166,12 +166,14 @@ private:
     StallClock stall_;
 
     pid_t renderThread_ = 0;   // the mainloop's thread, where the audio is rendered
-    std::thread prioritizer_;  // asks for that thread's real-time priority, then ends
+    std::jthread prioritizer_;  // asks for that thread's real-time priority, then ends
 };
 
 PulseOutput::~PulseOutput()
 {
     // Before the thread it raises ends, so its id is not another's by then.
+    // A bus that does not answer is not waited for at the end.
+    prioritizer_.request_stop();
     if (prioritizer_.joinable())
         prioritizer_.join();
     if (!mainloop_)
@@ -224,7 +226,7 @@ Status PulseOutput::begin()
     while (renderThread_ == 0)
         pa_threaded_mainloop_wait(mainloop_);
     // The bus may take a moment to answer; the sound does not wait for it.
-    prioritizer_ = std::thread([this, tid = renderThread_] { raisePriority(tid); });
+    prioritizer_ = std::jthread([this, tid = renderThread_](std::stop_token stop) { raisePriority(tid, stop); });
     socketWatch_ = SocketWatch::make(pulseSocketPath(processEnvironment()));
     if (socketWatch_)
         socketEvent_ = api_->io_new(api_, socketWatch_->fd(), PA_IO_EVENT_INPUT, onSocketEvent, this);
@@ -239,9 +241,12 @@ void PulseOutput::onFirstTurn(pa_mainloop_api*, void* p)
     pa_threaded_mainloop_signal(self->mainloop_, 0);
 }
 
-void PulseOutput::raisePriority(pid_t renderThread)
+void PulseOutput::raisePriority(pid_t renderThread, const std::stop_token& stop)
 {
-    const rt::Outcome outcome = rt::raiseToRealtime(renderThread);
+    const rt::Outcome outcome = rt::raiseToRealtime(renderThread, rt::kWantedPriority, {}, stop);
+    // Given up because the output ends: nothing to tell.
+    if (stop.stop_requested())
+        return;
     const std::string priority = std::to_string(outcome.priority);
     switch (outcome.route) {
     case rt::Route::Direct:

@@ -1,11 +1,14 @@
 #include "platform/realtime/rtpriority.h"
 
+#include "platform/bus/bus.h"
+
 #include <dbus/dbus.h>
 
 #include <sched.h>
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -56,63 +59,18 @@ bool setFifo(pid_t tid, int priority)
     return sched_setscheduler(tid, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
-struct ErrorHolder {
-    DBusError error;
-    ErrorHolder() { dbus_error_init(&error); }
-    ~ErrorHolder() { dbus_error_free(&error); }
-    ErrorHolder(const ErrorHolder&) = delete;
-    ErrorHolder& operator=(const ErrorHolder&) = delete;
-    std::string text() const { return dbus_error_is_set(&error) ? std::string(error.message) : std::string("no answer"); }
-};
+using bus::Message;
 
-struct ConnectionCloser {
-    void operator()(DBusConnection* c) const
-    {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-    }
-};
-struct MessageUnref {
-    void operator()(DBusMessage* m) const { dbus_message_unref(m); }
-};
-using Connection = std::unique_ptr<DBusConnection, ConnectionCloser>;
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-// A connection of our own (not libdbus's shared one, which another library
-// of the process may hold): closed when done.
-Connection connectBus(const std::string& address, std::string& why)
+Message call(DBusConnection* c, const Message& request, const std::stop_token& stop, std::string& why)
 {
-    ErrorHolder e;
-    DBusConnection* c = nullptr;
-    if (address.empty()) {
-        c = dbus_bus_get_private(DBUS_BUS_SYSTEM, &e.error);
-    } else {
-        c = dbus_connection_open_private(address.c_str(), &e.error);
-        if (c && !dbus_bus_register(c, &e.error)) {
-            ConnectionCloser()(c);
-            c = nullptr;
-        }
-    }
-    if (!c) {
-        why = "no system bus: " + e.text();
-        return nullptr;
-    }
-    // libdbus would end the whole program when the bus goes away.
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
-    return Connection(c);
-}
-
-Message call(DBusConnection* c, const Message& request, std::string& why)
-{
-    ErrorHolder e;
-    Message reply(dbus_connection_send_with_reply_and_block(c, request.get(), kCallTimeoutMs, &e.error));
-    if (!reply)
-        why = e.text();
-    return reply;
+    bus::Failure failure = bus::Failure::None;
+    return bus::call(c, request.get(), bus::Clock::now() + std::chrono::milliseconds(kCallTimeoutMs), stop, why,
+                     failure);
 }
 
 // An integer property of RealtimeKit, which older versions give as 32 bits.
-std::optional<std::int64_t> property(DBusConnection* c, const char* name, std::string& why)
+std::optional<std::int64_t> property(DBusConnection* c, const char* name, const std::stop_token& stop,
+                                     std::string& why)
 {
     Message request(dbus_message_new_method_call(kService, kPath, "org.freedesktop.DBus.Properties", "Get"));
     if (!request)
@@ -121,7 +79,7 @@ std::optional<std::int64_t> property(DBusConnection* c, const char* name, std::s
     if (!dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
                                   DBUS_TYPE_INVALID))
         return std::nullopt;
-    const Message reply = call(c, request, why);
+    const Message reply = call(c, request, stop, why);
     if (!reply)
         return std::nullopt;
     DBusMessageIter top;
@@ -148,7 +106,7 @@ std::optional<std::int64_t> property(DBusConnection* c, const char* name, std::s
     }
 }
 
-bool makeThreadRealtime(DBusConnection* c, pid_t tid, int priority, std::string& why)
+bool makeThreadRealtime(DBusConnection* c, pid_t tid, int priority, const std::stop_token& stop, std::string& why)
 {
     Message request(dbus_message_new_method_call(kService, kPath, kService, "MakeThreadRealtime"));
     if (!request)
@@ -158,16 +116,23 @@ bool makeThreadRealtime(DBusConnection* c, pid_t tid, int priority, std::string&
     if (!dbus_message_append_args(request.get(), DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &prio,
                                   DBUS_TYPE_INVALID))
         return false;
-    return call(c, request, why) != nullptr;
+    return call(c, request, stop, why) != nullptr;
 }
 
-std::optional<int> throughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress, std::string& why)
+std::optional<int> throughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress,
+                                      const std::stop_token& stop, std::string& why)
 {
-    const Connection bus = connectBus(busAddress, why);
-    if (!bus)
+    const std::string address = busAddress.empty() ? bus::systemBusAddress() : busAddress;
+    bus::Failure failure = bus::Failure::None;
+    std::string busWhy;
+    const bus::Connection bus =
+        bus::connect(address, bus::Clock::now() + std::chrono::milliseconds(kCallTimeoutMs), stop, busWhy, failure);
+    if (!bus) {
+        why = "no system bus: " + busWhy;
         return std::nullopt;
-    const std::optional<std::int64_t> most = property(bus.get(), "MaxRealtimePriority", why);
-    const std::optional<std::int64_t> rttime = most ? property(bus.get(), "RTTimeUSecMax", why) : std::nullopt;
+    }
+    const std::optional<std::int64_t> most = property(bus.get(), "MaxRealtimePriority", stop, why);
+    const std::optional<std::int64_t> rttime = most ? property(bus.get(), "RTTimeUSecMax", stop, why) : std::nullopt;
     if (!most || !rttime)
         return std::nullopt;
     const RealtimeKitPlan plan = planRealtimeKit(wanted, {*most, *rttime}, limitOf(RLIMIT_RTTIME));
@@ -179,7 +144,7 @@ std::optional<int> throughRealtimeKit(pid_t tid, int wanted, const std::string& 
         why = std::string("RLIMIT_RTTIME cannot be set: ") + std::strerror(errno);
         return std::nullopt;
     }
-    if (!makeThreadRealtime(bus.get(), tid, plan.priority, why)) {
+    if (!makeThreadRealtime(bus.get(), tid, plan.priority, stop, why)) {
         why = "RealtimeKit refused: " + why;
         return std::nullopt;
     }
@@ -188,15 +153,15 @@ std::optional<int> throughRealtimeKit(pid_t tid, int wanted, const std::string& 
 
 }  // namespace
 
-Outcome raiseThroughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress)
+Outcome raiseThroughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress, const std::stop_token& stop)
 {
     std::string why;
-    if (const std::optional<int> granted = throughRealtimeKit(tid, wanted, busAddress, why))
+    if (const std::optional<int> granted = throughRealtimeKit(tid, wanted, busAddress, stop, why))
         return {Route::RealtimeKit, *granted, {}};
     return {Route::None, 0, why};
 }
 
-Outcome raiseToRealtime(pid_t tid, int wanted, const std::string& busAddress)
+Outcome raiseToRealtime(pid_t tid, int wanted, const std::string& busAddress, const std::stop_token& stop)
 {
     const DirectPlan direct = planDirect(wanted, sched_get_priority_max(SCHED_FIFO), privileged(), limitOf(RLIMIT_RTPRIO));
     std::string directWhy = "RLIMIT_RTPRIO is 0";
@@ -207,7 +172,7 @@ Outcome raiseToRealtime(pid_t tid, int wanted, const std::string& busAddress)
             return {Route::Direct, direct.priority, {}};
         directWhy = std::string("SCHED_FIFO refused: ") + std::strerror(errno);
     }
-    Outcome kit = raiseThroughRealtimeKit(tid, wanted, busAddress);
+    Outcome kit = raiseThroughRealtimeKit(tid, wanted, busAddress, stop);
     if (kit.route == Route::RealtimeKit)
         return kit;
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kFallbackNice);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -118,13 +119,17 @@ struct Outcome {
 // Raises thread `tid` of this process (the render thread; only that one)
 // to SCHED_FIFO at about `wanted`: directly, else through RealtimeKit on
 // the system bus, or the bus at `busAddress` where one is given. Blocks for
-// the bus's answer (at most about a second), so it runs on a thread of its
-// own, never the render thread. Where neither is granted the thread is left
-// at normal priority, with a better nice value where that is allowed.
-Outcome raiseToRealtime(pid_t tid, int wanted = kWantedPriority, const std::string& busAddress = {});
+// the bus's answers, each waited for a second at most (a bus that does not
+// answer costs that second once), so it runs on a thread of its own, never
+// the render thread; `stop` ends the wait at once. Where neither is granted
+// the thread is left at normal priority, with a better nice value where
+// that is allowed.
+Outcome raiseToRealtime(pid_t tid, int wanted = kWantedPriority, const std::string& busAddress = {},
+                        const std::stop_token& stop = {});
 
 // The second route alone: RealtimeKit's terms read, RLIMIT_RTTIME set as it
 // requires, MakeThreadRealtime asked.
-Outcome raiseThroughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress = {});
+Outcome raiseThroughRealtimeKit(pid_t tid, int wanted, const std::string& busAddress = {},
+                                const std::stop_token& stop = {});
 
 }  // namespace plat::rt

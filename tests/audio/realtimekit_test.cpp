@@ -5,16 +5,24 @@
 
 #include <dbus/dbus.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -205,6 +213,34 @@ private slots:
         QVERIFY(!outcome.why.empty());
     }
 
+    // A bus that takes the connection and never answers costs its second
+    // once, and a stop ends the wait at once.
+    void silentBus()
+    {
+        const QString path = QDir(tmp_.path()).filePath(QStringLiteral("silent"));
+        const int server = listeningSocket(path.toStdString());
+        QVERIFY(server >= 0);
+        const std::string address = "unix:path=" + path.toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        const plat::rt::Outcome outcome = plat::rt::raiseThroughRealtimeKit(gettid(), 10, address);
+        const qint64 took = timer.elapsed();
+        QCOMPARE(outcome.route, plat::rt::Route::None);
+        QVERIFY2(outcome.why.find("no answer within 1000 ms") != std::string::npos, outcome.why.c_str());
+        QVERIFY2(took >= 900 && took < 1600, qPrintable(QString::number(took)));
+
+        std::stop_source stop;
+        std::jthread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        timer.restart();
+        const plat::rt::Outcome stopped = plat::rt::raiseThroughRealtimeKit(gettid(), 10, address, stop.get_token());
+        QCOMPARE(stopped.route, plat::rt::Route::None);
+        QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+        ::close(server);
+    }
+
     void noBus()
     {
         const plat::rt::Outcome outcome =
@@ -214,6 +250,23 @@ private slots:
     }
 
 private:
+    // A socket that takes connections into its backlog and never answers.
+    static int listeningSocket(const std::string& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof addr.sun_path)
+            return -1;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    QTemporaryDir tmp_;
     QProcess bus_;
     std::string address_;
 };

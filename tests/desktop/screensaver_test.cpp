@@ -50,11 +50,12 @@ private:
     uint lastCookie_ = 40;
 };
 
-plat::ScreenSaverOptions busOnly()
+plat::ScreenSaverOptions busOnly(const QByteArray& address)
 {
     plat::ScreenSaverOptions options;
     options.application = "zvonkushka";
     options.reason = "a child is playing the piano";
+    options.sessionBus = address.toStdString();
     return options;
 }
 
@@ -70,10 +71,9 @@ private slots:
         if (!bus_.waitForStarted(5000))
             QSKIP("dbus-daemon is not installed");
         QVERIFY(bus_.waitForReadyRead(10000));
-        const QByteArray address = bus_.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        // Read by Qt when the session bus is first used, which is below.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        address_ = bus_.readLine().trimmed();
+        QVERIFY(!address_.isEmpty());
+        const QByteArray& address = address_;
 
         desktopThread_.start();
         desktop_ = std::make_unique<FakeDesktop>();
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, waitForTheAnswer);
         const qsizetype before = desktop_->calls().size();
         const auto newCalls = [&] { return desktop_->calls().mid(before); };
-        const std::unique_ptr<plat::ScreenSaver> saver = plat::openScreenSaver(busOnly());
+        const std::unique_ptr<plat::ScreenSaver> saver = plat::openScreenSaver(busOnly(address_));
         saver->inhibit();
         saver->inhibit();
         if (waitForTheAnswer) {
@@ -131,7 +131,7 @@ private slots:
     {
         const qsizetype before = desktop_->calls().size();
         {
-            const std::unique_ptr<plat::ScreenSaver> saver = plat::openScreenSaver(busOnly());
+            const std::unique_ptr<plat::ScreenSaver> saver = plat::openScreenSaver(busOnly(address_));
             saver->inhibit();
             QTRY_COMPARE(desktop_->calls().size(), before + 1);
             QTest::qWait(100);
@@ -140,7 +140,21 @@ private slots:
         QVERIFY(desktop_->calls().last().startsWith("UnInhibit "));
     }
 
+    // Without a session bus that answered, only the X server would be asked.
+    void noBusNoCall()
+    {
+        const qsizetype before = desktop_->calls().size();
+        plat::ScreenSaverOptions options = busOnly(address_);
+        options.sessionBus.reset();
+        const std::unique_ptr<plat::ScreenSaver> saver = plat::openScreenSaver(options);
+        saver->inhibit();
+        QTest::qWait(200);
+        saver->release();
+        QCOMPARE(desktop_->calls().size(), before);
+    }
+
 private:
+    QByteArray address_;
     QProcess bus_;
     QThread desktopThread_;
     std::unique_ptr<FakeDesktop> desktop_;
