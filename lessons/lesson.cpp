@@ -22,12 +22,38 @@ std::vector<int> finalChordOn(int root)
 
 }  // namespace
 
-Lesson::Lesson(SongMode mode, std::vector<melody::Step> steps, Output& out, std::int64_t nowMs, bool songLights)
-    : mode_(mode), steps_(std::move(steps)), out_(out), songLights_(songLights), lastPlayMs_(nowMs)
+Lesson::Lesson(SongMode mode, std::vector<melody::Step> steps, Output& out, std::int64_t nowMs, bool songLights,
+               int tempoPercent)
+    : mode_(mode), steps_(std::move(steps)), out_(out), songLights_(songLights), lastPlayMs_(nowMs),
+      tempoPercent_(std::max(tempoPercent, 1)), songClockMs_(nowMs)
 {
     lights_.fill(Light::Off);
-    out_.playSongUntil(steps_.empty() ? kNoLimit : steps_.front().atUs);
+    holdSongAt(steps_.empty() ? kNoLimit : steps_.front().atUs, nowMs);
     lightStep();
+}
+
+std::int64_t Lesson::songPositionUs(std::int64_t nowMs) const
+{
+    const std::int64_t played = (nowMs - songClockMs_) * 10 * tempoPercent_;  // ms at the tempo, in us
+    return holdUs_ - songAtUs_ <= played ? holdUs_ : songAtUs_ + played;
+}
+
+void Lesson::holdSongAt(std::int64_t us, std::int64_t nowMs)
+{
+    songAtUs_ = songPositionUs(nowMs);
+    songClockMs_ = nowMs;
+    holdUs_ = us;
+    out_.playSongUntil(us);
+}
+
+std::int64_t Lesson::idleEndMs() const
+{
+    // Once the tune is played the song runs to its end, which ends the
+    // lesson; the minute stays as a guard should that end not be heard.
+    if (holdUs_ == kNoLimit)
+        return lastPlayMs_ + kIdleEndMs;
+    const std::int64_t restMs = songClockMs_ + (holdUs_ - songAtUs_ + 10 * tempoPercent_ - 1) / (10 * tempoPercent_);
+    return std::max(lastPlayMs_, restMs) + kIdleEndMs;
 }
 
 void Lesson::sound(int key)
@@ -65,10 +91,10 @@ void Lesson::lightStep()
         setLight(key, Light::Follow);
 }
 
-void Lesson::advance()
+void Lesson::advance(std::int64_t nowMs)
 {
     ++next_;
-    out_.playSongUntil(next_ < steps_.size() ? steps_[next_].atUs : kNoLimit);
+    holdSongAt(next_ < steps_.size() ? steps_[next_].atUs : kNoLimit, nowMs);
     lightStep();
 }
 
@@ -89,8 +115,10 @@ void Lesson::press(int key, std::int64_t nowMs)
             if (songLights_)
                 setLight(k, Light::Song);
         }
+        for (int k : steps_[step].grace)
+            sound(k);
         heldSteps_.emplace(key, step);
-        advance();
+        advance(nowMs);
     } else {
         sound(key);
         const std::vector<int>& wanted = steps_[next_].keys;
@@ -98,8 +126,15 @@ void Lesson::press(int key, std::int64_t nowMs)
         if (lit && std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
             pressedInStep_.push_back(key);
             setLight(key, Light::Off);
-            if (pressedInStep_.size() == wanted.size())
-                advance();
+            if (pressedInStep_.size() == wanted.size()) {
+                // The step's ornaments sound with the press that completes
+                // it, and end with its release.
+                for (int k : steps_[next_].grace)
+                    sound(k);
+                if (!steps_[next_].grace.empty())
+                    graceHeld_.emplace(key, next_);
+                advance(nowMs);
+            }
         }
     }
     if (next_ >= steps_.size() && songEnded_)
@@ -110,6 +145,11 @@ void Lesson::release(int key, std::int64_t)
 {
     if (phase_ == Phase::Finished)
         return;
+    if (const auto grace = graceHeld_.find(key); grace != graceHeld_.end()) {
+        for (int k : steps_[grace->second].grace)
+            silence(k);
+        graceHeld_.erase(grace);
+    }
     const auto held = heldSteps_.find(key);
     if (held == heldSteps_.end()) {
         silence(key);
@@ -120,6 +160,8 @@ void Lesson::release(int key, std::int64_t)
         if (sounding_[static_cast<std::size_t>(k)] == 0 && lights_[static_cast<std::size_t>(k)] == Light::Song)
             setLight(k, Light::Off);
     }
+    for (int k : steps_[held->second].grace)
+        silence(k);
     heldSteps_.erase(held);
 }
 
@@ -149,7 +191,7 @@ std::int64_t Lesson::nextTickMs() const
 {
     switch (phase_) {
     case Phase::Playing:
-        return lastPlayMs_ + kIdleEndMs;
+        return idleEndMs();
     case Phase::Celebrating:
         if (runFrame_ <= kRunFrames)
             return celebrationStartMs_ + runFrame_ * kRunStepMs;
@@ -163,7 +205,7 @@ std::int64_t Lesson::nextTickMs() const
 void Lesson::tick(std::int64_t nowMs)
 {
     if (phase_ == Phase::Playing) {
-        if (nowMs - lastPlayMs_ >= kIdleEndMs)
+        if (nowMs >= idleEndMs())
             end();
         return;
     }
@@ -206,6 +248,7 @@ void Lesson::stop()
         setLight(key, Light::Off);
     }
     heldSteps_.clear();
+    graceHeld_.clear();
 }
 
 void Lesson::end()

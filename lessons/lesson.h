@@ -24,7 +24,9 @@ enum class Light {
 
 // The song position the accompaniment plays up to when nothing holds it.
 inline constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
-// Nobody played this long: the lesson ends, so the next child finds a quiet piano.
+// Nobody played this long while the lesson waited on its step, the
+// accompaniment at rest: the lesson ends, so the next child finds a quiet
+// piano. The time the song still plays toward the step does not count.
 inline constexpr std::int64_t kIdleEndMs = 60'000;
 // The celebration at the end: the lights run across the keyboard one key
 // per step, then a last chord rings.
@@ -50,8 +52,10 @@ class Lesson {
 public:
     // Starts at once: the song is held before the tune's first note and,
     // in follow mode, its keys light. `songLights` is false with
-    // --plain-keys: then only the keys to press light.
-    Lesson(SongMode mode, std::vector<melody::Step> steps, Output& out, std::int64_t nowMs, bool songLights);
+    // --plain-keys: then only the keys to press light. `tempoPercent` is the
+    // speed the song plays at (--tempo), which tells when it reaches a step.
+    Lesson(SongMode mode, std::vector<melody::Step> steps, Output& out, std::int64_t nowMs, bool songLights,
+           int tempoPercent = 100);
     Lesson(const Lesson&) = delete;
     Lesson& operator=(const Lesson&) = delete;
 
@@ -80,7 +84,12 @@ private:
     void silence(int key);
     void setLight(int key, Light light);
     void lightStep();
-    void advance();
+    void advance(std::int64_t nowMs);
+    // Lets the song play up to `us`, and keeps where it is and when it stops.
+    void holdSongAt(std::int64_t us, std::int64_t nowMs);
+    std::int64_t songPositionUs(std::int64_t nowMs) const;
+    // When the lesson ends for want of play, as things stand.
+    std::int64_t idleEndMs() const;
     void beginCelebration(std::int64_t nowMs);
     void end();
 
@@ -94,9 +103,16 @@ private:
     std::vector<int> pressedInStep_;
     // Magic: the step each held key started, by key.
     std::multimap<int, std::size_t> heldSteps_;
+    // Follow: the step whose ornaments each held key sounds, by key.
+    std::multimap<int, std::size_t> graceHeld_;
     std::array<int, 128> sounding_{};  // notes on minus notes off, per key
     std::array<Light, 128> lights_{};
     std::int64_t lastPlayMs_ = 0;
+    int tempoPercent_ = 100;
+    // The song's own position at songClockMs_, and where it is held.
+    std::int64_t songAtUs_ = 0;
+    std::int64_t songClockMs_ = 0;
+    std::int64_t holdUs_ = 0;
     bool songEnded_ = false;
     std::int64_t celebrationStartMs_ = 0;
     int runFrame_ = 0;  // frames of the running lights shown so far

@@ -46,8 +46,8 @@ void MediaLessonSound::start(const std::string& song)
             tune = songs::tuneOf(plan.value());
             if (!tune)
                 plat::log::warning(plat::log::Area::Songs,
-                                   PLAT_LOG_TEXT("Log", "the song %1 has no tune to play along with (no track "
-                                                        "named melody and no notes off the drums): it plays to "
+                                   PLAT_LOG_TEXT("Log", "the song %1 has no tune to play along with (only "
+                                                        "chords, bass or drums, or no notes at all): it plays to "
                                                         "listen"),
                                    {song});
         }

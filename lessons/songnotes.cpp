@@ -9,6 +9,10 @@ SongNotes songNotesOf(const plat::SongPlan& plan)
 {
     SongNotes out;
     out.trackNames = plan.trackNames;
+    out.instrumentNames = plan.instrumentNames;
+    out.lyricUs = plan.lyricUs;
+    for (int ch = 0; ch < plat::kMidiChannels; ++ch)
+        out.programs[static_cast<std::size_t>(ch)] = plan.channels[static_cast<std::size_t>(ch)].program;
     // Per channel and key, the notes started and not yet ended, oldest first.
     std::array<std::vector<std::size_t>, plat::kMidiChannels * 128> open;
     for (const plat::SongEvent& e : plan.events) {

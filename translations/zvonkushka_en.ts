@@ -401,10 +401,6 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <translation>the background picture is refused, the window is drawn without it: %1</translation>
     </message>
     <message>
-        <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
-        <translation>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</translation>
-    </message>
-    <message>
         <source>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</source>
         <translation>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</translation>
     </message>
@@ -463,6 +459,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</source>
         <translation>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</translation>
+    </message>
+    <message>
+        <source>the song %1 has no tune to play along with (only chords, bass or drums, or no notes at all): it plays to listen</source>
+        <translation>the song %1 has no tune to play along with (only chords, bass or drums, or no notes at all): it plays to listen</translation>
     </message>
 </context>
 <context>

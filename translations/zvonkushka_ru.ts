@@ -401,10 +401,6 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <translation>фоновая картинка не принята, окно рисуется без неё: %1</translation>
     </message>
     <message>
-        <source>the song %1 has no tune to play along with (no track named melody and no notes off the drums): it plays to listen</source>
-        <translation>в песне %1 нет мелодии, под которую играть (ни дорожки с названием melody или мелодия, ни нот вне ударных): она просто звучит</translation>
-    </message>
-    <message>
         <source>no desktop bars (panels, docks) are shown to hide; any shown later stay visible</source>
         <translation>панелей рабочего стола (панелей, доков), которые нужно скрыть, не видно; показанные позже останутся видны</translation>
     </message>
@@ -463,6 +459,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>the session bus %1 does not answer (%2): the piano goes on without it, the screen saver held off through the X server alone</source>
         <translation>сеансовая шина %1 не отвечает (%2): пианино работает без неё, хранитель экрана сдерживается только через X-сервер</translation>
+    </message>
+    <message>
+        <source>the song %1 has no tune to play along with (only chords, bass or drums, or no notes at all): it plays to listen</source>
+        <translation>в песне %1 нет мелодии, под которую играть (только аккорды, бас или ударные, или нет нот вовсе): она просто звучит</translation>
     </message>
 </context>
 <context>

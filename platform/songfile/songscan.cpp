@@ -12,7 +12,10 @@ namespace {
 
 // In a file only: a meta event's status byte (on the wire it is a reset).
 constexpr std::uint8_t kMetaEvent = 0xFF;
+constexpr std::uint8_t kMetaText = 0x01;
 constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaInstrumentName = 0x04;
+constexpr std::uint8_t kMetaLyric = 0x05;
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr std::uint8_t kMetaTempo = 0x51;
 constexpr std::uint8_t kMetaSmpteOffset = 0x54;
@@ -196,6 +199,14 @@ public:
         plan.events = timedEvents();
         plan.endUs = TempoMap(tempos_, division_).us(endTick_);
         plan.trackNames = std::move(trackNames_);
+        plan.instrumentNames = std::move(instrumentNames_);
+        const TempoMap words(tempos_, division_);
+        // A file with lyric events sings those; only a karaoke file's text
+        // events are its words.
+        const std::vector<std::int64_t>& sung = lyricTicks_.empty() && karaoke_ ? karaokeTicks_ : lyricTicks_;
+        for (const std::int64_t tick : sung)
+            plan.lyricUs.push_back(words.us(tick));
+        std::sort(plan.lyricUs.begin(), plan.lyricUs.end());
         for (int ch = 0; ch < kMidiChannels; ++ch) {
             ChannelSetup& setup = plan.channels[ch];
             setup.used = used_[ch];
@@ -245,7 +256,9 @@ private:
     {
         Reader in(body, "a track");
         trackNames_.emplace_back();
+        instrumentNames_.emplace_back();
         bool named = false;
+        bool instrumentNamed = false;
         std::int64_t tick = 0;
         // Meta and system exclusive events leave it as it was: files written
         // by common sequencers rely on that, and common readers accept it.
@@ -288,6 +301,16 @@ private:
                 else if (type == kMetaTrackName && !named) {
                     named = true;
                     trackNames_.back().assign(data.begin(), data.end());
+                } else if (type == kMetaInstrumentName && !instrumentNamed) {
+                    instrumentNamed = true;
+                    instrumentNames_.back().assign(data.begin(), data.end());
+                } else if (type == kMetaLyric) {
+                    lyricTicks_.push_back(tick);
+                } else if (type == kMetaText && !data.empty()) {
+                    if (data[0] == '@')
+                        karaoke_ = karaoke_ || (data.size() > 1 && data[1] == 'K');
+                    else
+                        karaokeTicks_.push_back(tick);
                 }
             } else {
                 throw Failure{"a system message the player cannot read"};
@@ -358,6 +381,10 @@ private:
     std::vector<Timed> events_;
     std::vector<TempoChange> tempos_;
     std::vector<std::string> trackNames_;
+    std::vector<std::string> instrumentNames_;
+    std::vector<std::int64_t> lyricTicks_;
+    std::vector<std::int64_t> karaokeTicks_;
+    bool karaoke_ = false;
 };
 
 }  // namespace

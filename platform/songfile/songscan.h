@@ -69,6 +69,13 @@ struct SongPlan {
     // Each track's name (its first track name event, as the file spells it,
     // any encoding); empty where it has none.
     std::vector<std::string> trackNames;
+    // Each track's first instrument name event, the same way.
+    std::vector<std::string> instrumentNames;
+    // When the song's words are sung, one time a syllable: its lyric events,
+    // or in a karaoke file, which writes its words as text events after
+    // headers beginning with '@', those text events. They tell a singer's
+    // part from the accompaniment.
+    std::vector<std::int64_t> lyricUs;
 };
 
 // Reads a whole standard MIDI file into the events the song player plays and

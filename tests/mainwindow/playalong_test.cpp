@@ -366,7 +366,12 @@ private slots:
         form.LessonTick();
         QVERIFY(form.currentLesson());
         QCOMPARE(greenKeys(form), (QList<int>{64, 67}));
+        // The minute counts from when the song reached the next step, half a
+        // second after the press.
         l.f.clockMs += 1'000;
+        form.LessonTick();
+        QVERIFY(form.currentLesson());
+        l.f.clockMs += 500;
         form.LessonTick();
         QVERIFY(!form.currentLesson());
         QVERIFY(greenKeys(form).empty());

@@ -40,15 +40,20 @@ public:
     }
 };
 
-// "60 | 62 | 60 64 67": one step a second from 1 s on, its keys as listed.
-std::vector<melody::Step> tune(const QString& text)
+// "60 | 62 ~64 | 60 64 67": one step a second from `firstMs` on, its keys as
+// listed, those after "~" the ornaments that sound with it.
+std::vector<melody::Step> tune(const QString& text, std::int64_t firstMs = 1000)
 {
     std::vector<melody::Step> steps;
-    std::int64_t at = 1000;
+    std::int64_t at = firstMs;
     for (const QString& step : text.split('|')) {
         melody::Step s{at * 1000, (at + 500) * 1000, {}};
-        for (const QString& key : step.split(' ', Qt::SkipEmptyParts))
-            s.keys.push_back(key.toInt());
+        for (const QString& key : step.split(' ', Qt::SkipEmptyParts)) {
+            if (key.startsWith('~'))
+                s.grace.push_back(key.mid(1).toInt());
+            else
+                s.keys.push_back(key.toInt());
+        }
         steps.push_back(s);
         at += 1000;
     }
@@ -110,6 +115,10 @@ private slots:
         QTest::newRow("follow: keys pressed after the tune still sound")
             << F << true << "60" << "p60@100 r60@200 p50@300 r50@400"
             << QStringList{"on 60", "light 60 off", "until end", "off 60", "on 50", "off 50"};
+        QTest::newRow("follow: a step's ornaments sound with the press that completes it, end with its release")
+            << F << true << "60 ~62 ~64 | 65" << "p60@100 r60@300"
+            << QStringList{"on 60", "light 60 off", "on 62", "on 64", "until 2000", "light 65 follow",
+                           "off 62", "off 64", "off 60"};
         QTest::newRow("follow: --plain-keys still lights the keys to press")
             << F << false << "60 | 62" << "p60@100" << QStringList{"on 60", "light 60 off", "until 2000", "light 62 follow"};
 
@@ -129,26 +138,35 @@ private slots:
         QTest::newRow("magic: a repeated note held by two fingers ends with the last")
             << M << true << "60 | 60 | 64" << "p50@100 p52@200 r50@300 r52@400"
             << QStringList{"on 60", "light 60 song", "until 2000", "on 60", "until 3000", "off 60", "light 60 off"};
+        QTest::newRow("magic: a step's ornaments sound with it")
+            << M << true << "60 ~62 | 64" << "p50@100 r50@300"
+            << QStringList{"on 60", "light 60 song", "on 62", "until 2000", "off 60", "light 60 off", "off 62"};
         QTest::newRow("magic: --plain-keys, no lights")
             << M << false << "60 | 62" << "p50@100 r50@300" << QStringList{"on 60", "until 2000", "off 60"};
         QTest::newRow("magic: after the tune a key sounds itself")
             << M << true << "60" << "p50@100 r50@200 p55@300 r55@400"
             << QStringList{"on 60", "light 60 song", "until end", "off 60", "light 60 off", "on 55", "off 55"};
 
-        QTest::newRow("59.9 s without play: still on")
-            << F << true << "60 | 62" << "p60@100 r60@200 t@60099" << QStringList{"on 60", "light 60 off", "until 2000",
-                                                                              "light 62 follow", "off 60"};
-        QTest::newRow("60 s without play: over, lights out, as after stop")
-            << F << true << "60 | 62" << "p60@100 r60@200 t@60100"
+        // The press at 0.1 s lets the song play on to the next step at 2 s:
+        // the minute counts from there.
+        QTest::newRow("a minute after the press, the song still on its way then: still on")
+            << F << true << "60 | 62" << "p60@100 r60@200 t@60100 t@61999"
+            << QStringList{"on 60", "light 60 off", "until 2000", "light 62 follow", "off 60"};
+        QTest::newRow("a minute waiting at the step: over, lights out, as after stop")
+            << F << true << "60 | 62" << "p60@100 r60@200 t@62000"
             << QStringList{"on 60",           "light 60 off", "until 2000", "light 62 follow",
                            "off 60",          "light 62 off", "finish"};
-        QTest::newRow("60 s with a key held: its note ends too")
-            << M << true << "60 | 62" << "p50@0 t@60000"
+        QTest::newRow("a wrong key while the song waits starts the minute again")
+            << F << true << "60 | 62" << "p60@100 r60@200 p61@30000 r61@30100 t@89999 t@90000"
+            << QStringList{"on 60",  "light 60 off", "until 2000",   "light 62 follow", "off 60",
+                           "on 61",  "off 61",       "light 62 off", "finish"};
+        QTest::newRow("a minute at the step with a key held: its note ends too")
+            << M << true << "60 | 62" << "p50@0 t@62000"
             << QStringList{"on 60", "light 60 song", "until 2000", "off 60", "light 60 off", "finish"};
-        QTest::newRow("60 s from the start when nobody plays at all")
-            << F << true << "60" << "t@59999 t@60000" << QStringList{"light 60 off", "finish"};
+        QTest::newRow("a minute at the first step when nobody plays at all")
+            << F << true << "60" << "t@60999 t@61000" << QStringList{"light 60 off", "finish"};
         QTest::newRow("nothing after the end")
-            << F << true << "60 | 62" << "t@60000 p60@60100 r60@60200 e@60300 t@90000"
+            << F << true << "60 | 62" << "t@61000 p60@61100 r60@61200 e@61300 t@90000"
             << QStringList{"light 60 off", "finish"};
     }
     void steps()
@@ -267,12 +285,43 @@ private slots:
     void nextTickIsTheIdleEnd()
     {
         RecordingOutput out;
-        lesson::Lesson l(SongMode::Magic, tune("60 | 62"), out, 5000, true);
-        QCOMPARE(l.nextTickMs(), std::int64_t{65000});
+        // The song reaches the first step 1 s after the start.
+        lesson::Lesson l(SongMode::Magic, tune("60 | 62 | 64"), out, 5000, true);
+        QCOMPARE(l.nextTickMs(), std::int64_t{66000});
+        // Pressed at the step: the song goes on to the next, 1 s later.
         l.press(50, 7000);
-        QCOMPARE(l.nextTickMs(), std::int64_t{67000});
+        QCOMPARE(l.nextTickMs(), std::int64_t{68000});
         l.release(50, 30000);
-        QCOMPARE(l.nextTickMs(), std::int64_t{67000});
+        QCOMPARE(l.nextTickMs(), std::int64_t{68000});
+        // Pressed at 30.5 s: the song goes on from the step at 2 s to the next
+        // at 3 s, a second.
+        l.press(50, 30500);
+        QCOMPARE(l.nextTickMs(), std::int64_t{91500});
+    }
+
+    // A song whose tune begins late: its introduction plays for 75 s, and the
+    // lesson waits on its lit key all that time and a minute beyond.
+    void aLongIntroductionIsNoIdleTime_data()
+    {
+        QTest::addColumn<int>("tempo");
+        QTest::addColumn<std::int64_t>("restMs");  // when the song reaches the tune
+        QTest::newRow("at its own speed") << 100 << std::int64_t{75000};
+        QTest::newRow("at half speed") << 50 << std::int64_t{150000};
+        QTest::newRow("at double speed") << 200 << std::int64_t{37500};
+    }
+    void aLongIntroductionIsNoIdleTime()
+    {
+        QFETCH(int, tempo);
+        QFETCH(std::int64_t, restMs);
+        RecordingOutput out;
+        lesson::Lesson l(SongMode::Follow, tune("60 | 62", 75'000), out, 0, true, tempo);
+        l.tick(std::min<std::int64_t>(70'000, restMs + lesson::kIdleEndMs - 1));
+        QVERIFY(!l.finished());
+        QCOMPARE(out.log.back(), QStringLiteral("light 60 follow"));
+        l.tick(restMs + lesson::kIdleEndMs - 1);
+        QVERIFY(!l.finished());
+        l.tick(restMs + lesson::kIdleEndMs);
+        QVERIFY(l.finished());
     }
 
     void aSongWithoutTunePlaysThrough()

@@ -183,8 +183,8 @@ private slots:
         QVERIFY(!rig.form.currentLesson());
         QVERIFY(rig.media.songPlaying());
         QVERIFY(audio::rms(rig.render(0.4)) > 0.002);
-        QVERIFY2(log.lines.contains(QStringLiteral("the song 3.mid has no tune to play along with (no track named "
-                                                   "melody and no notes off the drums): it plays to listen")),
+        QVERIFY2(log.lines.contains(QStringLiteral("the song 3.mid has no tune to play along with (only chords, bass "
+                                                   "or drums, or no notes at all): it plays to listen")),
                  qPrintable(log.lines.join(" | ")));
     }
 
