@@ -19,6 +19,7 @@
 #include "platform/log/logwriter.h"
 #include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
+#include "translations/localtext.h"
 #include "translations/translation.h"
 
 #include <QApplication>
@@ -219,7 +220,7 @@ void keepQtFromSessionBus(const i18n::Translation& translation, const plat::bus:
 // is lost rather than waited for.
 void printError(const QString& text)
 {
-    plat::log::writeWithoutWaiting(STDERR_FILENO, "zvonkushka: " + text.toStdString() + "\n");
+    plat::log::writeWithoutWaiting(STDERR_FILENO, "zvonkushka: " + i18n::localBytes(text) + "\n");
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ int main(int argc, char** argv)
     const cli::Outcome command = cli::parse(argc, argv);
     switch (command.action) {
     case cli::Action::ShowHelp:
-        std::fputs(cli::helpText(argc > 0 ? argv[0] : "", translation).toUtf8().constData(), stdout);
+        std::fputs(i18n::localBytes(cli::helpText(argc > 0 ? argv[0] : "", translation)).c_str(), stdout);
         return cli::kExitClosed;
     case cli::Action::ShowVersion:
         std::printf("%s\n", cli::versionText().c_str());

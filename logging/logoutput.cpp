@@ -1,5 +1,7 @@
 #include "logging/logoutput.h"
 
+#include "translations/localtext.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -39,8 +41,9 @@ LogOutput::LogOutput(const i18n::Translation& translation, int fd)
                                                       "take them in time"))
                 .arg(dropped);
         const QMessageLogContext context(nullptr, 0, nullptr, "zvonkushka");
-        std::string line = journal_ ? plat::log::journalPrefix(plat::log::Priority::Warning) : std::string();
-        line += qFormatLogMessage(QtWarningMsg, context, text).toStdString();
+        const QString formatted = qFormatLogMessage(QtWarningMsg, context, text);
+        std::string line = journal_ ? plat::log::journalPrefix(plat::log::Priority::Warning) + formatted.toStdString()
+                                    : i18n::localBytes(formatted);
         line += '\n';
         return line;
     };
@@ -68,8 +71,9 @@ void LogOutput::write(QtMsgType type, const QMessageLogContext& context, const Q
     // A pattern may leave nothing of a line (%{if-category} and the like).
     if (formatted.isNull())
         return;
-    std::string line = journal_ ? plat::log::journalPrefix(priorityOf(type)) : std::string();
-    line += formatted.toStdString();
+    // The journal takes UTF-8; a terminal or a file, the locale's own set.
+    std::string line = journal_ ? plat::log::journalPrefix(priorityOf(type)) + formatted.toStdString()
+                                : i18n::localBytes(formatted);
     line += '\n';
     // Qt ends the program right after a fatal line; the thread would not
     // get to it.

@@ -90,6 +90,24 @@ run_case "--version in Russian" 0 "^zvonkushka $esc_version\$" '' -- --version
 run_case "an unknown option in Russian" 2 '' '^zvonkushka: неизвестный параметр "--bogus"; см\. --help$' -- --bogus
 run_case "no display in Russian" 1 '' '^zvonkushka: нет графического дисплея' -- --data "$data"
 case_lang=C.UTF-8
+# A terminal in another character set gets the Russian words in its own
+# bytes (the locale needs not be installed: its name tells the set).
+for charset in KOI8-R CP1251; do
+    for row in "--help|out|^Запуск: zvonkushka .*--data DIR" "--bogus|err|^zvonkushka: неизвестный параметр \"--bogus\"; см\. --help$"; do
+        IFS='|' read -r option stream want <<<"$row"
+        (cd "$scratch" && env -u DISPLAY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE LANG=ru_RU.$charset \
+            timeout 20 "$program" "$option") >"$scratch/out" 2>"$scratch/err"
+        if iconv -f UTF-8 -t UTF-8 "$scratch/$stream" >/dev/null 2>&1; then
+            bb_log "FAIL $option under ru_RU.$charset: the text is UTF-8, not $charset: $(head -c 200 "$scratch/$stream")"
+            failures=$((failures + 1))
+        elif ! iconv -f "$charset" -t UTF-8 "$scratch/$stream" | grep -Eq -- "$want"; then
+            bb_log "FAIL $option under ru_RU.$charset: read as $charset it lacks /$want/: $(iconv -f "$charset" -t UTF-8 "$scratch/$stream" | head -c 300)"
+            failures=$((failures + 1))
+        else
+            bb_log "ok   $option in Russian, in $charset"
+        fi
+    done
+done
 
 # A folder that cannot be entered. Root enters any folder, so as root this
 # case runs as the unprivileged user "nobody", on a copy of the program in
