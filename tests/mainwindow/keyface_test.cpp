@@ -196,6 +196,52 @@ private slots:
         QCOMPARE(key(with, 15)->caption(), QStringLiteral("Соль"));  // the longest name
     }
 
+    // Under a zoom the name is drawn for the screen's pixels, not enlarged
+    // from a small picture of it: its ink covers the zoom squared as many
+    // pixels, while the soft edge around its strokes stays about a pixel
+    // wide (enlarged, blocky or smoothed, it would grow with the zoom).
+    void namesAreSharpWhenZoomed_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("2") << qreal(2);
+        QTest::newRow("2.25") << qreal(2.25);
+        QTest::newRow("4") << qreal(4);
+    }
+    void namesAreSharpWhenZoomed()
+    {
+        QFETCH(qreal, ratio);
+        FormFixture f;
+        f.look.keyNames = KeyNames::Letters;
+        TForm1& form = f.create();
+        SpeedButton* k = key(form, 20);  // C4
+        const QRect box = keyface::nameBox(k->size()).toRect();
+        const auto inkIn = [&](qreal r, int* edge) {
+            QImage img(k->size() * r, QImage::Format_RGB32);
+            img.setDevicePixelRatio(r);
+            k->render(&img);
+            int ink = 0;
+            *edge = 0;
+            const QRect pixels(QPoint(int(box.left() * r), int(box.top() * r)), box.size() * r);
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const int grey = qGray(img.pixel(x, y));
+                    ink += grey < 128 ? 1 : 0;
+                    *edge += grey >= 24 && grey < 180 ? 1 : 0;
+                }
+            }
+            return ink;
+        };
+        int edgeAt1 = 0, edgeZoomed = 0;
+        const int at1 = inkIn(1, &edgeAt1);
+        const int zoomed = inkIn(ratio, &edgeZoomed);
+        QVERIFY(at1 > 10);
+        const double share = double(zoomed) / (at1 * ratio * ratio);
+        QVERIFY2(share > 0.6 && share < 1.6,
+                 qPrintable(QStringLiteral("%1 ink pixels at 1x, %2 at %3").arg(at1).arg(zoomed).arg(ratio)));
+        QVERIFY2(edgeZoomed < edgeAt1 * ratio * ratio * 0.75,
+                 qPrintable(QStringLiteral("soft edge %1 pixels at 1x, %2 zoomed").arg(edgeAt1).arg(edgeZoomed)));
+    }
+
     // ---- colours ----
 
     void keysTakeTheirNotesColours()
