@@ -16,6 +16,7 @@
 #include "platform/desktop/screensaver.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midi/midiapi.h"
+#include "platform/text/shownname.h"
 #include "platform/log/logwriter.h"
 #include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
@@ -178,7 +179,7 @@ void followScreenWithZoom(TForm1& form, const cli::Settings::Zoom& asked, double
 // is read from, and where its sound goes.
 void logStart(const i18n::Translation& translation, const std::string& dataFolder)
 {
-    const QString folder = dataFolder.empty() ? QDir::currentPath() : QFile::decodeName(dataFolder.c_str());
+    const QString folder = dataFolder.empty() ? QDir::currentPath() : plat::text::shownName(dataFolder);
     const QString version = QString::fromStdString(cli::versionText());
     const QString server = qEnvironmentVariable("PULSE_SERVER");
     if (server.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "logging/log.h"
 
+#include "platform/text/shownname.h"
+
 Q_LOGGING_CATEGORY(lcProgram, "zvonkushka", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSound, "zvonkushka.sound", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSongs, "zvonkushka.songs", QtInfoMsg)
@@ -15,9 +17,9 @@ namespace {
 // Fills %1, %2 ... in one pass, so that a value holding "%2" stays as it is.
 QString filled(const QString& pattern, std::span<const std::string_view> values)
 {
-    const auto at = [values](std::size_t i) {
-        return QString::fromUtf8(values[i].data(), static_cast<qsizetype>(values[i].size()));
-    };
+    // A value may be a file's name in the encoding its folder was made
+    // with; it is shown as the locale can.
+    const auto at = [values](std::size_t i) { return plat::text::shownName(values[i]); };
     switch (values.size()) {
     case 0: return pattern;
     case 1: return pattern.arg(at(0));

@@ -2,6 +2,7 @@
 
 #include "logging/log.h"
 #include "platform/files/datafile.h"
+#include "platform/text/shownname.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,9 +99,10 @@ Read decode(QIODevice& device, const QString& path)
     return renamed;
 }
 
-Read readPicture(const QString& path)
+Read readPicture(const std::string& bytes)
 {
-    const plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
+    const QString path = plat::text::shownName(bytes);
+    const plat::Result<plat::DataFile> opened = plat::DataFile::open(bytes);
     if (!opened) {
         if (opened.error().kind == plat::ErrorKind::NoFile) {
             Read none;
@@ -122,6 +124,11 @@ Read readPicture(const QString& path)
 }  // namespace
 
 BackgroundPicture readBackgroundPicture(const QString& path, qreal ratio)
+{
+    return readBackgroundPicture(QFile::encodeName(path).toStdString(), ratio);
+}
+
+BackgroundPicture readBackgroundPicture(const std::string& path, qreal ratio)
 {
     BackgroundPicture result;
     Read picture = readPicture(path);

@@ -41,6 +41,10 @@ inline constexpr qint64 kMaxBackgroundFileBytes = kMaxBackgroundPixels * 4 + 64 
 // read only up to the one ScaledPicture::forRatio then chooses, so an
 // ordinary screen reads the picture alone: each drawing read costs the
 // window's start a decode and a comparison.
+// `path` is as the system gives it, in bytes: a folder's name in another
+// encoding than the locale's is still opened (and shown as best it can be).
+BackgroundPicture readBackgroundPicture(const std::string& path, qreal ratio = ScaledPicture::kLargestScale);
+// The same for a path Qt gave.
 BackgroundPicture readBackgroundPicture(const QString& path, qreal ratio = ScaledPicture::kLargestScale);
 
 // Decodes a picture from a device, refusing one whose header claims more

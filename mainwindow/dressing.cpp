@@ -81,7 +81,7 @@ void TForm1::loadSongPictures()
         bool shown = false;
         for (const char* suffix : {".png", ".bmp", ".jpg"}) {
             const QByteArray name = QByteArray::number(n) + suffix;
-            const QString path = dataFile(name.constData());
+            const std::string path = dataFile(name.constData());
             // Held to the background picture's limits, and a file that is no
             // regular file is refused without waiting on it, as fon.bmp is.
             const BackgroundPicture picture = readBackgroundPicture(path, 1);
@@ -106,6 +106,6 @@ void TForm1::loadSongPictures()
         qCInfo(lcFiles).noquote()
             << QCoreApplication::translate("Log", "no picture for song buttons %1 (N.png, N.bmp or N.jpg in %2); "
                                                   "they show the usual one")
-                   .arg(without.join(QStringLiteral(", ")), QFileInfo(dataFile("1.png")).absolutePath());
+                   .arg(without.join(QStringLiteral(", ")), QFileInfo(shownPath(dataFile("1.png"))).absolutePath());
     }
 }

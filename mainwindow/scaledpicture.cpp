@@ -1,5 +1,6 @@
 #include "mainwindow/scaledpicture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -16,16 +17,22 @@ bool ScaledPicture::isScale(qreal ratio, int scale)
     return qAbs(ratio - scale) < 1e-4;
 }
 
-QString ScaledPicture::fileAt(const QString& path, int scale)
+std::string ScaledPicture::fileAt(const std::string& path, int scale)
 {
     if (scale == 1)
         return path;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString at = QStringLiteral("@%1x").arg(scale);
-    if (dot <= slash + 1)
-        return path + at;  // no extension, or a hidden file's leading dot
-    return path.left(dot) + at + path.mid(dot);
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    const std::string at = "@" + std::to_string(scale) + "x";
+    // No extension, or a hidden file's leading dot.
+    if (dot == std::string::npos || (slash != std::string::npos && dot <= slash + 1) || dot == 0)
+        return path + at;
+    return path.substr(0, dot) + at + path.substr(dot);
+}
+
+QString ScaledPicture::fileAt(const QString& path, int scale)
+{
+    return QFile::decodeName(fileAt(QFile::encodeName(path).toStdString(), scale).c_str());
 }
 
 namespace {

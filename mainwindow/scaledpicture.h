@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <string>
 
 // A picture together with the same picture drawn at two, three or four times
 // its size, for screens that show more than one pixel per point (a scaled
@@ -26,6 +27,8 @@ public:
     // The name of the drawing at `scale` beside the picture at `path`:
     // "song.png" at 2 is "song@2x.png".
     static QString fileAt(const QString& path, int scale);
+    // The same for a path as the system gives it, in bytes.
+    static std::string fileAt(const std::string& path, int scale);
 
     // The picture at `path` and every larger drawing of it found beside it;
     // null when the picture itself cannot be read.

@@ -13,6 +13,7 @@
 #include "logging/log.h"
 #include "midiout/midiout.h"
 #include "platform/files/datafile.h"
+#include "platform/text/shownname.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -411,14 +413,13 @@ void TForm1::LessonTick()
 
 void TForm1::ReadInstrumentTable()
 {
-    const QString path = dataFile(kInstrumentFile);
+    const std::string path = dataFile(kInstrumentFile);
     const std::optional<textfiles::InstrumentTable> read = textfiles::readInstrumentFile(path);
     if (!read) {
         qCWarning(lcFiles).noquote() << QCoreApplication::translate("Log", "the instruments file %1 cannot be opened; "
                                                                           "the instrument buttons keep their defaults")
-                                            .arg(QFileInfo(path).absoluteFilePath());
-        throw HandlerError(
-            QCoreApplication::translate("FileError", "Cannot open file %1").arg(QFileInfo(path).absoluteFilePath()));
+                                            .arg(shownPath(path));
+        throw HandlerError(QCoreApplication::translate("FileError", "Cannot open file %1").arg(shownPath(path)));
     }
     const textfiles::InstrumentTable& table = *read;
     for (int i = 0; i < table.valid; ++i)
@@ -428,7 +429,7 @@ void TForm1::ReadInstrumentTable()
         qCWarning(lcFiles).noquote()
             << QCoreApplication::translate("Log", "the instruments file %1 is refused from line %2 on: not a whole "
                                                   "number; buttons %2 to 12 keep their defaults")
-                   .arg(QFileInfo(path).absoluteFilePath())
+                   .arg(shownPath(path))
                    .arg(table.valid + 1);
         throw HandlerError(textfiles::invalidIntegerMessage(*table.badLine));
     }
@@ -460,18 +461,25 @@ void TForm1::ReloadHelpText()
     helpLoader_->load(dataFile(kHelpFile));
 }
 
-QString TForm1::dataFile(const char* name) const
+std::string TForm1::dataFile(const char* name) const
 {
-    if (settings_.dataFolder.empty())
-        return QDir::current().filePath(QLatin1String(name));
-    return QFile::decodeName(plat::fileInFolder(settings_.dataFolder, name).c_str());
+    if (!settings_.dataFolder.empty())
+        return plat::fileInFolder(settings_.dataFolder, name);
+    // The working directory's file, named in full for the messages.
+    std::error_code noDirectory;
+    return plat::fileInFolder(std::filesystem::current_path(noDirectory).string(), name);
+}
+
+QString TForm1::shownPath(const std::string& path)
+{
+    return QFileInfo(plat::text::shownName(path)).absoluteFilePath();
 }
 
 void TForm1::appendHelpNotFound()
 {
     qCWarning(lcFiles).noquote()
         << QCoreApplication::translate("Log", "the help text %1 is missing or cannot be read")
-               .arg(QDir::current().absoluteFilePath(kHelpFile));
+               .arg(shownPath(dataFile(kHelpFile)));
     controls_.helpText->appendPlainText(QString::fromUtf8(kHelpNotFound));
 }
 
@@ -563,7 +571,7 @@ void TForm1::ShowSongNotes()
 void TForm1::LoadBackground()
 {
     const qreal ratio = devicePixelRatioF();
-    const QString path = dataFile(kBackgroundFile);
+    const std::string path = dataFile(kBackgroundFile);
     BackgroundPicture picture = readBackgroundPicture(path, ratio);
     if (picture.state == BackgroundPicture::State::Failed) {
         qCWarning(lcFiles).noquote()

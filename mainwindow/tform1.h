@@ -206,8 +206,10 @@ private:
     void placeFor(QSize screen);
     void followPrimaryScreen();
     void ReloadHelpText();
-    // The path the data file `name` is read from.
-    QString dataFile(const char* name) const;
+    // The path the data file `name` is read from, as the system gives it
+    // (bytes, whatever their encoding), and as it is shown.
+    std::string dataFile(const char* name) const;
+    static QString shownPath(const std::string& path);
     void appendHelpNotFound();
     void RunStopCommand();
     void startKeyLights();
@@ -228,7 +230,7 @@ private:
     std::unique_ptr<LessonController> lessons_;  // after what it uses, so it goes first
     textfiles::HelpLoader* helpLoader_ = nullptr;
     ScaledPicture background_;  // fon.bmp and its larger drawings
-    QString backgroundPath_;
+    std::string backgroundPath_;
     int backgroundScalesRead_ = ScaledPicture::kLargestScale;  // see BackgroundPicture::scalesRead
     QPixmap backgroundTile_;    // background_ for backgroundRatio_
     qreal backgroundRatio_ = 0;

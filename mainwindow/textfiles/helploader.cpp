@@ -18,21 +18,12 @@ HelpLoader::~HelpLoader()
         worker->wait();
 }
 
-namespace {
-
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-}  // namespace
-
-void HelpLoader::load(const QString& path)
+void HelpLoader::load(const std::string& path)
 {
     ++generation_;
     // Opened here first, without waiting: a FIFO or a device under the
     // name is a help file that cannot be read, like a missing one.
-    plat::Result<plat::DataFile> file = plat::DataFile::open(nativePath(path));
+    plat::Result<plat::DataFile> file = plat::DataFile::open(path);
     if (!file) {
         emit notFound();
         return;
@@ -51,7 +42,7 @@ void HelpLoader::load(const QString& path)
     emit textLoaded(helpTextForPanel(std::string_view(bytes.data(), bytes.size()), head.value().cut));
 }
 
-void HelpLoader::loadInBackground(const QString& path)
+void HelpLoader::loadInBackground(const std::string& path)
 {
     // An outdated load is left to finish on its own; its result is dropped.
     std::erase_if(workers_, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
@@ -60,7 +51,7 @@ void HelpLoader::loadInBackground(const QString& path)
         // The finished document travels in a queued call that is thrown away
         // unrun when the loader goes first; the shared owner frees it then.
         auto owner = std::make_shared<std::unique_ptr<QTextDocument>>();
-        const plat::Result<plat::FileHead> head = plat::readFileHead(nativePath(path), kMaxHelpBytes);
+        const plat::Result<plat::FileHead> head = plat::readFileHead(path, kMaxHelpBytes);
         if (head) {
             const std::vector<char>& bytes = head.value().bytes;
             auto document = std::make_unique<QTextDocument>();

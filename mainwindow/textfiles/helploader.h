@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTextDocument;
@@ -25,7 +26,8 @@ public:
     explicit HelpLoader(QObject* parent = nullptr);
     ~HelpLoader() override;
 
-    void load(const QString& path);
+    // `path` as the system gives it, in bytes.
+    void load(const std::string& path);
 
 signals:
     // A small file's text, before load() returns.
@@ -37,7 +39,7 @@ signals:
     void notFound();
 
 private:
-    void loadInBackground(const QString& path);
+    void loadInBackground(const std::string& path);
     void finish(std::unique_ptr<QTextDocument> document, quint64 generation);
 
     std::vector<std::unique_ptr<QThread>> workers_;  // finished ones are pruned

@@ -85,9 +85,9 @@ QString invalidIntegerMessage(std::string_view badLine)
 
 namespace textfiles {
 
-std::optional<InstrumentTable> readInstrumentFile(const QString& path)
+std::optional<InstrumentTable> readInstrumentFile(const std::string& path)
 {
-    plat::Result<plat::DataFile> opened = plat::DataFile::open(QFile::encodeName(path).toStdString());
+    plat::Result<plat::DataFile> opened = plat::DataFile::open(path);
     if (!opened)
         return std::nullopt;
     plat::DataFile& file = opened.value();

@@ -41,7 +41,7 @@ inline constexpr std::size_t kMaxInstrumentBytes = 1024 * 1024;
 // read, or is no regular file (a FIFO or a device is refused without
 // waiting on it). Only the first twelve lines count, so a huge file is read
 // no further than their end, and never past kMaxInstrumentBytes.
-std::optional<InstrumentTable> readInstrumentFile(const QString& path);
+std::optional<InstrumentTable> readInstrumentFile(const std::string& path);
 
 // "'<line>' is not a valid integer value" for the error box. The line is
 // decoded as Windows-1251; control characters show as \xNN so a stray NUL

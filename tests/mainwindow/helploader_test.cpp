@@ -40,7 +40,7 @@ private slots:
         connect(&loader, &textfiles::HelpLoader::documentLoaded, this,
                 [&received](QTextDocument* document) { received.reset(document); });
         QSignalSpy texts(&loader, &textfiles::HelpLoader::textLoaded);
-        loader.load(path);
+        loader.load(path.toStdString());
         QCOMPARE(texts.count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(received != nullptr, 60000);
         QCOMPARE(received->firstBlock().text(), QString("large"));
@@ -58,8 +58,8 @@ private slots:
         std::vector<std::unique_ptr<QTextDocument>> received;
         connect(&loader, &textfiles::HelpLoader::documentLoaded, this,
                 [&received](QTextDocument* document) { received.emplace_back(document); });
-        loader.load(path);
-        loader.load(path);
+        loader.load(path.toStdString());
+        loader.load(path.toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), std::size_t(1), 60000);
         QTest::qWait(200);
         QCOMPARE(received.size(), std::size_t(1));
@@ -80,7 +80,7 @@ private slots:
                 ++arrived;
                 delete document;
             });
-            loader.load(path);
+            loader.load(path.toStdString());
         }
         QTest::qWait(100);
         QCOMPARE(arrived, 0);

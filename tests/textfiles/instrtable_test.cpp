@@ -188,7 +188,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
         file.close();
-        const auto table = textfiles::readInstrumentFile(file.fileName());
+        const auto table = textfiles::readInstrumentFile(file.fileName().toStdString());
         QVERIFY(table);
         QCOMPARE(table->valid, valid);
         QCOMPARE(table->badLine ? int(table->badLine->size()) : -1, badLineSize);
