@@ -122,6 +122,7 @@ expected=$(
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/kiosk.conf
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/kiosk.txt
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/lightdm-autologin.conf
+-rw-r--r-- ./usr/share/doc/zvonkushka/examples/sddm-autologin.conf
 -rw-r--r-- ./usr/share/doc/zvonkushka/examples/zvonkushka-kiosk.desktop
 -rwxr-xr-x ./usr/libexec/zvonkushka/kiosk-exit-key
 -rwxr-xr-x ./usr/libexec/zvonkushka/kiosk-session
