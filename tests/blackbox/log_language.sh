@@ -10,6 +10,7 @@
 # - started with no sound server and no sound card, the piano shows its one
 #   message and the same words go to the log, in the locale's language;
 # - the window's caption is the same Russian name under both;
+# - under a KOI8-R or Windows-1251 locale the log is in that set's bytes;
 # - on a desktop without panels, one line says there were none to hide;
 # - --verbose adds the piano's debug lines (where the sound plays), not
 #   FluidSynth's own, which QT_LOGGING_RULES turns on by their category.
@@ -94,6 +95,26 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
     fi
     grep -q 'SECRET-WORDS' "$log" && fail_case "$lang: the log holds what the song file holds"
     (($(wc -l <"$log") == 2)) || fail_case "$lang: want the start line and the song's line, got: $(head -c 600 "$log")"
+done
+
+# A locale in another character set gets the log in its bytes; KOI8-R has
+# no guillemets and gets their nearest ASCII.
+for charset in CP1251 KOI8-R; do
+    export LANG=ru_RU.$charset
+    bb_start_program "$program" "$demo"
+    sleep 1
+    bb_signal_program TERM
+    bb_wait_exit 10
+    log=$(run_log "quiet-$charset")
+    expected=$(printf "${started_re[ru_RU.UTF-8]}" "$BB_WORKDIR")
+    [[ $charset == KOI8-R ]] && expected=$(sed 's/«/<</g; s/»/>>/g' <<<"$expected")
+    if iconv -f UTF-8 -t UTF-8 "$log" >/dev/null 2>&1; then
+        fail_case "$LANG: the log is UTF-8, not $charset: $(head -c 300 "$log")"
+    elif ! iconv -f "$charset" -t UTF-8 "$log" | sed -E "s/^$stamp //" | grep -qxF -- "zvonkushka: $expected"; then
+        fail_case "$LANG: read as $charset the log is not the start line \"zvonkushka: $expected\": $(iconv -f "$charset" -t UTF-8 "$log" | head -c 400)"
+    else
+        bb_log "ok   $LANG: the start line in $charset"
+    fi
 done
 
 # --verbose: the debug line saying where the sound plays, beside the start line.
