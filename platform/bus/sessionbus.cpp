@@ -88,38 +88,54 @@ SessionBusLook look(const std::optional<std::string>& address, Clock::time_point
 SessionBusProbe::SessionBusProbe(std::chrono::milliseconds within, std::optional<std::string> address)
     : deadline_(Clock::now() + within)
 {
-    thread_ = std::jthread([this, address = address ? address : sessionBusAddress()](std::stop_token stop) {
-        SessionBusLook seen = look(address, deadline_, stop);
+    thread_ = std::jthread([shared = shared_, deadline = deadline_,
+                            address = address ? address : sessionBusAddress()](std::stop_token stop) {
+        SessionBusLook seen = look(address, deadline, stop);
         {
-            std::lock_guard lock(mutex_);
-            look_ = std::move(seen);
+            std::lock_guard lock(shared->mutex);
+            shared->look = std::move(seen);
         }
-        done_.notify_all();
+        shared->done.notify_all();
     });
 }
 
 SessionBusProbe::~SessionBusProbe()
 {
+    letGo();
+}
+
+void SessionBusProbe::letGo()
+{
+    if (!thread_.joinable())
+        return;
     thread_.request_stop();
+    bool done = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        done = shared_->look.has_value();
+    }
+    if (done)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 SessionBusLook SessionBusProbe::result()
 {
     SessionBusLook seen;
     {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(shared_->mutex);
         // A moment past the look's own time, which it keeps by itself.
-        if (done_.wait_until(lock, deadline_ + std::chrono::milliseconds(50), [this] { return look_.has_value(); })) {
-            seen = *look_;
+        if (shared_->done.wait_until(lock, deadline_ + std::chrono::milliseconds(50),
+                                     [this] { return shared_->look.has_value(); })) {
+            seen = *shared_->look;
         } else {
             seen.state = SessionBusLook::State::Silent;
             seen.why = "no answer in time";
         }
     }
     // Nothing of the look runs on while the caller sets the environment.
-    thread_.request_stop();
-    if (thread_.joinable())
-        thread_.join();
+    letGo();
     return seen;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,14 +60,21 @@ public:
     SessionBusProbe& operator=(const SessionBusProbe&) = delete;
 
     // What was seen; waits until the look's time from its start is up, at
-    // most. The look's thread has ended when it returns.
+    // most. The look's thread has ended when it returns, or is left to end
+    // by itself where a call of the system's holds it (a connect() to a
+    // host that does not answer), and then does nothing more.
     SessionBusLook result();
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<SessionBusLook> look;
+    };
+    void letGo();
+
     std::chrono::steady_clock::time_point deadline_;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::optional<SessionBusLook> look_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::jthread thread_;
 };
 
