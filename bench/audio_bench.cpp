@@ -4,22 +4,37 @@
 // stream pauses after the note ends, and what the process costs while
 // nothing sounds.
 // usage: audio_bench [SECONDS_PER_PHASE] [WAKE_NOTES]   (defaults 60 and 30; talks to $PULSE_SERVER)
+//
+// With --render-thread, only what the render's thread (the client library's
+// stream thread, where the sound is rendered) allocates, frees, locks and
+// waits for, counted by who made each call (tests/support/renderprobe.h),
+// per second of each phase: a note held, a key waking the paused stream,
+// the pause, a demo song, and a song of 120 instruments.
+// usage: audio_bench --render-thread [ROUNDS] [DEMO_DIR]   (defaults 10 and the build's demo songs)
 #include "bench/benchstats.h"
 #include "bench/busycores.h"
 
+#include "tests/media/smfbuilder.h"
+#include "tests/support/renderprobe.h"
+
 #include "platform/synth/builtinsynth.h"
+#include "platform/media/mediacommand.h"
 #include "platform/midi/shortmessage.h"
 #include "platform/midi/midiapi.h"
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -244,10 +259,173 @@ WakeResult wakeUps(plat::MidiOutSystem& midi, plat::MidiOutHandle handle, const 
     return r;
 }
 
+struct ThreadPhase {
+    explicit ThreadPhase(std::string n) : name(std::move(n)) {}
+    std::string name;
+    int rounds = 0;
+    double seconds = 0.0;  // watched
+    probe::Counts counts;
+};
+
+void printThreadPhase(const ThreadPhase& p)
+{
+    std::printf("%s (%d round%s, %.1f s watched):\n", p.name.c_str(), p.rounds, p.rounds == 1 ? "" : "s", p.seconds);
+    const auto row = [&p](const char* what, const std::array<long, probe::kWhoCount>& values) {
+        std::printf("  %-18s", what);
+        for (int w = 0; w < probe::kWhoCount; ++w)
+            std::printf(" %s %.1f/s (%ld)%s", probe::name(static_cast<probe::Who>(w)),
+                        p.seconds > 0 ? static_cast<double>(values[w]) / p.seconds : 0.0, values[w],
+                        w + 1 < probe::kWhoCount ? "," : "");
+        std::printf("\n");
+    };
+    row("allocations", p.counts.allocations);
+    row("frees", p.counts.frees);
+    row("locks taken", p.counts.locks);
+    row("locks waited for", p.counts.waitedLocks);
+    std::printf("  requests to the sound server on this thread: %ld, inside a period: %ld; the render's rule %s\n",
+                p.counts.serverRequests, p.counts.serverRequestsInPeriod, p.counts.breaksRule() ? "BROKEN" : "kept");
+}
+
+template <typename Predicate>
+bool waitUntil(Predicate done, double seconds)
+{
+    const auto start = Clock::now();
+    while (!done()) {
+        if (bench::msSince(start) > seconds * 1000)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+int renderThreadBench(int rounds, const std::string& demoDir)
+{
+    if (!probe::enabled()) {
+        std::printf("audio_bench: the render-thread probe is not in this build (sanitizers)\n");
+        return 1;
+    }
+    // The songs in a folder of their own: a demo song and one of 120 instruments.
+    char folderName[] = "/tmp/audio_bench.XXXXXX";
+    const char* folderMade = mkdtemp(folderName);
+    if (!folderMade) {
+        std::printf("audio_bench: no temporary folder\n");
+        return 1;
+    }
+    const std::string folder = folderMade;
+    {
+        std::ifstream demo(demoDir + "/1.mid", std::ios::binary);
+        const smf::Bytes song((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+        if (song.empty() || !smf::write(folder + "/1.mid", song)) {
+            std::printf("audio_bench: no demo song at %s/1.mid\n", demoDir.c_str());
+            return 1;
+        }
+    }
+    constexpr int kInstruments = 120;
+    constexpr double kNoteSeconds = 0.025;
+    if (!smf::write(folder + "/many.mid", smf::programParade(kInstruments, kNoteSeconds))) {
+        std::printf("audio_bench: cannot write the song of %d instruments\n", kInstruments);
+        return 1;
+    }
+
+    plat::BuiltinSynth synth;
+    if (!synth.openAndWait() || !synth.serverOutput()) {
+        std::printf("audio_bench: no stream to a sound server\n");
+        return 1;
+    }
+    plat::ServerOutput& out = *synth.serverOutput();
+    plat::SynthEngine& engine = *synth.engine();
+    plat::MediaSystem media(synth, folder);
+    if (!waitUntil([&] { return out.connected(); }, 5)) {
+        std::printf("audio_bench: no sound server took the stream within 5 s\n");
+        return 1;
+    }
+    const pid_t render = probe::threadNamed("threaded-ml");
+    std::printf("output: %s; render thread %d\n", out.describe().c_str(), static_cast<int>(render));
+    if (render == 0)
+        return 1;
+    const auto key = [&engine](std::uint8_t note, bool on) {
+        engine.send(on ? plat::ShortMessage::noteOn(kKeyboardChannel, note, static_cast<std::uint8_t>(kVelocity))
+                       : plat::ShortMessage::noteOff(kKeyboardChannel, note));
+    };
+    // The first note loads the keys' instrument; the figures start after it.
+    key(kNote, true);
+    std::this_thread::sleep_for(200ms);
+    key(kNote, false);
+    waitUntil([&] { return out.paused(); }, 10);
+
+    std::vector<ThreadPhase> phases;
+    const auto watchFor = [render](ThreadPhase& phase, auto&& during) {
+        const auto start = Clock::now();
+        const probe::TidWatch watch(render);
+        during(watch);
+        phase.counts += watch.counts();
+        phase.seconds += bench::msSince(start) / 1000.0;
+        ++phase.rounds;
+    };
+
+    ThreadPhase held("a note held");
+    key(kNote, true);
+    std::this_thread::sleep_for(300ms);
+    watchFor(held, [](const probe::TidWatch&) { std::this_thread::sleep_for(5s); });
+    key(kNote, false);
+    phases.push_back(held);
+
+    ThreadPhase wake("a key wakes the paused stream (note-on, then 300 ms of the note)");
+    ThreadPhase pause("the stream pauses (note-off until the server was asked to pause)");
+    probe::Counts keyThread;  // the note-on's own call, on the thread that sends it
+    for (int i = 0; i < rounds; ++i) {
+        if (!waitUntil([&] { return out.paused(); }, 10))
+            continue;
+        std::this_thread::sleep_for(100ms);
+        const auto note = static_cast<std::uint8_t>(kNote + i % 12);
+        watchFor(wake, [&](const probe::TidWatch&) {
+            {
+                const probe::ThreadWatch own;
+                key(note, true);
+                keyThread += own.counts();
+            }
+            std::this_thread::sleep_for(300ms);
+        });
+        watchFor(pause, [&](const probe::TidWatch& watch) {
+            const long before = watch.counts().serverRequests;
+            key(note, false);
+            waitUntil([&] { return out.paused() && watch.counts().serverRequests > before; }, 10);
+        });
+    }
+    phases.push_back(wake);
+    phases.push_back(pause);
+
+    const auto song = [&](const std::string& name, const std::string& file, double seconds) {
+        ThreadPhase phase(name);
+        waitUntil([&] { return out.paused(); }, 10);
+        (void)media.send(("play " + file).c_str());
+        media.waitForPendingStart();
+        watchFor(phase, [&](const probe::TidWatch&) { waitUntil([&] { return !media.songPlaying(); }, seconds); });
+        (void)media.send(("stop " + file).c_str());
+        phases.push_back(phase);
+    };
+    song("the demo song 1.mid (its first 10 s)", "1.mid", 10);
+    song("a song of " + std::to_string(kInstruments) + " instruments, one after the other (3 s)", "many.mid", 10);
+
+    std::printf("\nwhat the render's thread did, by who made the call (per second of the phase, and in all):\n");
+    for (const ThreadPhase& p : phases)
+        printThreadPhase(p);
+    std::printf("\nthe key's own thread, in its note-on calls of the wake rounds (%d): locks taken: %ld the program's, "
+                "%ld the sound server client library's; waited for: %ld\n",
+                wake.rounds, keyThread.locksBy(probe::Who::Program), keyThread.locksBy(probe::Who::ClientLibrary),
+                keyThread.allWaitedLocks());
+    std::remove((folder + "/1.mid").c_str());
+    std::remove((folder + "/many.mid").c_str());
+    rmdir(folder.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--render-thread")
+        return renderThreadBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10, argc > 3 ? argv[3] : ZV_DEMO_DIR);
     const double phaseSeconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::getenv("PULSE_SERVER"))

@@ -141,9 +141,34 @@ void SynthEngine::changeProgram(int channel, int program)
     changeProgramLocked(channel, program);
 }
 
-void SynthEngine::changeProgramInRender(int channel, int program)
+bool SynthEngine::changeProgramInRender(int channel, int program)
 {
-    fluid_synth_program_change(synth_.get(), channel, program);
+    fluid_synth_t* synth = synth_.get();
+    // The bank the channel's bank selects left, as FluidSynth resolves the
+    // program change with it.
+    int soundFont = 0, bank = 0, current = 0;
+    if (fluid_synth_get_program(synth, channel, &soundFont, &bank, &current) != FLUID_OK)
+        return false;
+    const bool drums = channel == kDrumChannel;
+    if (!pinnedInstrument(drums, bank, program) || !pinnedPreset(fluid_synth_get_channel_preset(synth, channel)))
+        return false;
+    fluid_synth_program_change(synth, channel, program);
+    return true;
+}
+
+bool SynthEngine::pinnedInstrument(bool drums, int bank, int program) const
+{
+    return std::ranges::any_of(pinned_, [&](const PinnedProgram& p) {
+        return p.state != PinnedProgram::State::Free && p.drums == drums && p.program == program
+               && (drums || p.bank == bank);
+    });
+}
+
+bool SynthEngine::pinnedPreset(const fluid_preset_t* preset) const
+{
+    return !preset || std::ranges::any_of(pinned_, [preset](const PinnedProgram& p) {
+               return p.state != PinnedProgram::State::Free && p.preset == preset;
+           });
 }
 
 void SynthEngine::changeProgramLocked(int channel, int program)
@@ -196,6 +221,34 @@ bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
         found->state = PinnedProgram::State::Pinned;
         return true;
     }
+    return pinLocked(wanted, -1);
+}
+
+bool SynthEngine::pinCurrentProgram(int channel)
+{
+    std::lock_guard lock(controlMutex_);
+    fluid_synth_t* synth = synth_.get();
+    const fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, channel);
+    if (!preset)
+        return true;
+    if (auto found = std::ranges::find_if(pinned_, [preset](const PinnedProgram& p) {
+            return p.state != PinnedProgram::State::Free && p.preset == preset;
+        });
+        found != pinned_.end()) {
+        found->state = PinnedProgram::State::Pinned;
+        return true;
+    }
+    // By the instrument's own bank and number, which select it whatever
+    // bank select the channel heard since.
+    const int bank = fluid_preset_get_banknum(const_cast<fluid_preset_t*>(preset));
+    const int program = fluid_preset_get_num(const_cast<fluid_preset_t*>(preset));
+    return pinLocked({kBankAsHeld, -1, program, channel == kDrumChannel, PinnedProgram::State::Pinned}, bank);
+}
+
+// `bank` >= 0: selected as that bank of FluidSynth's, not by the bank
+// select messages of `wanted`.
+bool SynthEngine::pinLocked(const PinnedProgram& wanted, int bank)
+{
     auto slot = std::ranges::find_if(pinned_, [](const PinnedProgram& p) { return p.state == PinnedProgram::State::Free; });
     if (slot == pinned_.end())
         return false;
@@ -204,13 +257,16 @@ bool SynthEngine::pinProgram(int channel, int bankMsb, int bankLsb, int program)
     fluid_synth_t* synth = synth_.get();
     const int pin = kMidiChannelCount + kKeepingChannels + static_cast<int>(slot - pinned_.begin());
     fluid_synth_set_channel_type(synth, pin, wanted.drums ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
-    fluid_synth_bank_select(synth, pin, wanted.drums ? kDrumBank : 0);
-    if (bankMsb >= 0)
-        fluid_synth_cc(synth, pin, kCcBankMsb, bankMsb);
-    if (bankLsb >= 0)
-        fluid_synth_cc(synth, pin, kCcBankLsb, bankLsb);
-    fluid_synth_program_change(synth, pin, program);
+    fluid_synth_bank_select(synth, pin, bank >= 0 ? bank : wanted.drums ? kDrumBank : 0);
+    if (bank < 0 && wanted.bankMsb >= 0)
+        fluid_synth_cc(synth, pin, kCcBankMsb, wanted.bankMsb);
+    if (bank < 0 && wanted.bankLsb >= 0)
+        fluid_synth_cc(synth, pin, kCcBankLsb, wanted.bankLsb);
+    fluid_synth_program_change(synth, pin, wanted.program);
     *slot = wanted;
+    int soundFont = 0, program = 0;
+    (void)fluid_synth_get_program(synth, pin, &soundFont, &slot->bank, &program);
+    slot->preset = fluid_synth_get_channel_preset(synth, pin);
     return true;
 }
 

@@ -16,6 +16,7 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_sfont_t;
+struct _fluid_preset_t;
 
 namespace plat {
 
@@ -79,10 +80,12 @@ public:
     // instrument's samples loaded until nothing sounds any more; then they
     // are let go.
     void changeProgram(int channel, int program);
-    // The same from the render source, which holds the control lock: the
-    // instrument it selects and the one it replaces must both be loaded
-    // (pinned) already, so nothing is read or freed.
-    void changeProgramInRender(int channel, int program);
+    // The same from the render source, which holds the control lock. Only
+    // an instrument pinned for the song is selected, and only in place of
+    // one pinned too, so nothing is read or freed in the render; any other
+    // program change is left out and the channel keeps its instrument
+    // (false).
+    bool changeProgramInRender(int channel, int program);
     // Lets go of the instruments kept for ringing notes, when nothing
     // sounds; does nothing if another thread is selecting an instrument.
     // Meant for the moment the output falls silent.
@@ -93,6 +96,11 @@ public:
     // in memory. Slow for a new instrument; never from the audio thread.
     // False when no more instruments can be held.
     bool pinProgram(int channel, int bankMsb, int bankLsb, int program);
+    // Pins the instrument `channel` has selected now (true when it has none),
+    // so that a song's program change there can replace it in the render.
+    bool pinCurrentProgram(int channel);
+    // How many instruments can be pinned at once.
+    static constexpr int kMostPinned = 112;
     // The instruments pinned for a song are let go with the kept ones, once
     // nothing sounds.
     void unpinPrograms();
@@ -166,14 +174,23 @@ private:
     };
     // A song's instruments are selected on channels of their own too, after
     // the keeping ones, for as long as the song may play them.
-    static constexpr int kPinningChannels = 112;  // FluidSynth takes 256 channels at most
+    static constexpr int kPinningChannels = kMostPinned;  // FluidSynth takes 256 channels at most
     struct PinnedProgram {
         int bankMsb = -1;
         int bankLsb = -1;
         int program = 0;
         bool drums = false;
         enum class State { Free, Pinned, Unpinned } state = State::Free;
+        // What the messages above leave on a channel of that kind: the bank
+        // FluidSynth holds for it, and the instrument selected. (bankMsb
+        // kBankAsHeld: selected as a channel held it, by that bank.)
+        int bank = 0;
+        const _fluid_preset_t* preset = nullptr;
     };
+    static constexpr int kBankAsHeld = -2;
+    bool pinLocked(const PinnedProgram& wanted, int bank);
+    bool pinnedInstrument(bool drums, int bank, int program) const;
+    bool pinnedPreset(const _fluid_preset_t* preset) const;
     mutable std::mutex controlMutex_;
     std::array<PinnedProgram, kPinningChannels> pinned_{};  // guarded by controlMutex_
     std::array<KeptProgram, kKeepingChannels> kept_{};      // guarded by controlMutex_

@@ -293,6 +293,8 @@ void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
         player_->unpin();
         return;
     }
+    const SongPlayer::Instruments instruments = player_->preparedInstruments();
+    bool started = false;
     {
         std::lock_guard lock(stateMutex_);
         if (ticket != ticket_) {
@@ -300,12 +302,24 @@ void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
             return;
         }
         pending_ = false;
-        if (player_->start(song.plan, song.options.leaveOut))
-            return;
-        player_->unpin();
-        name_.clear();
+        started = player_->start(song.plan, song.options.leaveOut);
+        if (!started) {
+            player_->unpin();
+            name_.clear();
+        }
     }
-    logRefusedSong(song.name, fail(ErrorKind::PlayerFailed));
+    // The log is written after the lock is let go.
+    if (!started) {
+        logRefusedSong(song.name, fail(ErrorKind::PlayerFailed));
+        return;
+    }
+    if (instruments.kept < instruments.selected) {
+        log::warning(log::Area::Songs,
+                     PLAT_LOG_TEXT("Log", "the song %1 selects %2 instruments, more instruments than the synthesizer "
+                                          "can keep ready for it (%3): its program changes to the others keep the "
+                                          "channel's instrument"),
+                     {songPath(song.name), std::to_string(instruments.selected), std::to_string(instruments.kept)});
+    }
 }
 
 bool MediaSystem::currentTicket(std::uint64_t ticket) const

@@ -242,8 +242,58 @@ void SongPlayer::prepareChannel(int channel, const ChannelSetup& setup)
             fluid_synth_cc(synth, channel, kCcBankLsb, setup.bankLsb);
     }
     engine_.changeProgram(channel, setup.program >= 0 ? setup.program : 0);
-    for (const ProgramChoice& choice : setup.instruments)
-        (void)engine_.pinProgram(channel, choice.bankMsb, choice.bankLsb, choice.program);
+    if (!setup.instruments.empty())
+        (void)pin(channel, setup.instruments.front());
+}
+
+void SongPlayer::pinLaterInstruments(int channel, const ChannelSetup& setup)
+{
+    for (std::size_t i = 1; i < setup.instruments.size(); ++i)
+        (void)pin(channel, setup.instruments[i]);
+}
+
+// A channel the song sends program changes on but plays no note on (a part
+// of the keys' channel, say) keeps the song's program changes too: its
+// present instrument is pinned, so that a change can replace it in the
+// render, and so is each it changes to, with the bank select then in
+// effect (the channel's bank was reset before).
+void SongPlayer::pinSilentChannel(int channel, const SongPlan& plan)
+{
+    const ChannelSetup& setup = plan.channels[channel];
+    if (!setup.used || setup.sounds)
+        return;
+    const bool current = engine_.pinCurrentProgram(channel);
+    ProgramChoice choice;
+    for (const SongEvent& e : plan.events) {
+        const ShortMessage m = e.message;
+        if (m.channel() != channel)
+            continue;
+        if (m.kind() == ShortMessage::kControlChange && m.data1 == kCcBankMsb)
+            choice.bankMsb = m.data2;
+        else if (m.kind() == ShortMessage::kControlChange && m.data1 == kCcBankLsb)
+            choice.bankLsb = m.data2;
+        else if (m.kind() == ShortMessage::kProgramChange) {
+            choice.program = m.data1;
+            (void)pin(channel, choice, current);
+        }
+    }
+}
+
+// Counts each instrument once, whichever channels select it; one that may
+// not be pinned counts as left out.
+bool SongPlayer::pin(int channel, const ProgramChoice& choice, bool mayPin)
+{
+    const bool drums = channel == kDrumChannel;
+    for (const Seen& s : seen_) {
+        if (s.drums == drums && s.choice == choice)
+            return s.kept;
+    }
+    const bool kept = mayPin && engine_.pinProgram(channel, choice.bankMsb, choice.bankLsb, choice.program);
+    seen_.push_back({choice, drums, kept});
+    ++prepared_.selected;
+    if (kept)
+        ++prepared_.kept;
+    return kept;
 }
 
 void SongPlayer::unpin()

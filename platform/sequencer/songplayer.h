@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace plat {
 
@@ -66,16 +67,42 @@ public:
     // milliseconds for a new instrument); it asks shouldGoOn between
     // channels to give up early. Instruments loaded for a song that then
     // does not start are let go by unpin().
+    //
+    // The render loads no instrument, so a song that selects more than the
+    // synthesizer keeps ready (SynthEngine::kMostPinned, fewer while a song
+    // before still rings) is cut to those it keeps, in this order: each
+    // channel's first instrument, then the others the song changes to,
+    // channel by channel, then those of the channels that play no note.
+    // A program change to one left out keeps the channel's instrument.
     template <typename Continue>
     bool prepareChannels(const SongPlan& plan, Continue shouldGoOn)
     {
+        prepared_ = {};
+        seen_.clear();
         for (int ch = 0; ch < kMidiChannels; ++ch) {
             if (!shouldGoOn())
                 return false;
             prepareChannel(ch, plan.channels[ch]);
         }
+        for (int ch = 0; ch < kMidiChannels; ++ch) {
+            if (!shouldGoOn())
+                return false;
+            pinLaterInstruments(ch, plan.channels[ch]);
+        }
+        for (int ch = 0; ch < kMidiChannels; ++ch) {
+            if (!shouldGoOn())
+                return false;
+            pinSilentChannel(ch, plan);
+        }
         return true;
     }
+    // The instruments the song prepared last selects, and how many of them
+    // are kept ready; for the song start's thread, after prepareChannels.
+    struct Instruments {
+        int selected = 0;
+        int kept = 0;
+    };
+    Instruments preparedInstruments() const { return prepared_; }
     void unpin();
 
     // Starts a song read by scanSong, held where holdAt last put it. It
@@ -106,6 +133,9 @@ private:
     struct Song;
 
     void prepareChannel(int channel, const ChannelSetup& setup);
+    void pinLaterInstruments(int channel, const ChannelSetup& setup);
+    void pinSilentChannel(int channel, const SongPlan& plan);
+    bool pin(int channel, const ProgramChoice& choice, bool mayPin = true);
     void endSong();
 
     // RenderSource, on the audio thread.
@@ -113,6 +143,14 @@ private:
     bool busy() const override;
 
     SynthEngine& engine_;
+    // What prepareChannels found; the song start's thread only.
+    struct Seen {
+        ProgramChoice choice;
+        bool drums = false;
+        bool kept = false;
+    };
+    std::vector<Seen> seen_;
+    Instruments prepared_;
     mutable std::mutex ownerMutex_;    // the fields below, for the threads that start and stop
     std::unique_ptr<Song> song_;       // the one the render plays, or the last one it played
     NoteEventQueue* notes_ = nullptr;

@@ -1,161 +1,59 @@
 // The render thread's one rule, checked on the real engine: while it
 // renders it allocates nothing, frees nothing and never waits for a lock
-// another thread holds. The test binary puts its own malloc family and
-// pthread_mutex_lock in front of the C library's; they count what happens
-// on a thread while its render flag is up. A lock counts as waited for when
-// it was not free at once.
+// another thread holds, and on the sound server's stream thread nothing is
+// asked of the server inside a period. The test binary puts its own malloc
+// family and mutex locks in front of the C library's
+// (tests/support/renderprobe.h); they count what happens on a thread while
+// it is watched, by who made the call. A lock counts as waited for when it
+// was not free at once.
 
 #include "tests/media/mediarig.h"
 #include "tests/media/smfbuilder.h"
+#include "tests/support/privatesoundserver.h"
+#include "tests/support/renderprobe.h"
 
+#include "platform/log/log.h"
 #include "platform/media/mediacommand.h"
 #include "platform/midi/shortmessage.h"
 #include "platform/engine/synthengine.h"
+#include "platform/synth/builtinsynth.h"
 
+#include <fluidsynth.h>
+
+#include <QStringList>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZV_RENDER_PROBE 0
-#else
-#define ZV_RENDER_PROBE 1
-#endif
-
 namespace {
 
+// What the render's own code does: the program's and the synthesizer's
+// calls; the sound server's client library and the OpenMP runtime are
+// counted apart (renderprobe.h).
 struct Probe {
     long allocations = 0;
     long frees = 0;
     long waitedLocks = 0;
+    probe::Counts all;
 };
 
-__thread bool inRender = false;
-__thread Probe* probe = nullptr;
-
-// Counts on the render thread only while its flag is up.
-class RenderWatch {
-public:
-    RenderWatch()
-    {
-        probe = &counts_;
-        inRender = true;
-    }
-    ~RenderWatch()
-    {
-        inRender = false;
-        probe = nullptr;
-    }
-    RenderWatch(const RenderWatch&) = delete;
-    RenderWatch& operator=(const RenderWatch&) = delete;
-    const Probe& counts() const { return counts_; }
-
-private:
-    Probe counts_;
-};
+Probe ofCounts(const probe::Counts& c)
+{
+    Probe p;
+    p.allocations = c.allocationsBy(probe::Who::Program) + c.allocationsBy(probe::Who::Synth);
+    p.frees = c.freesBy(probe::Who::Program) + c.freesBy(probe::Who::Synth);
+    p.waitedLocks = c.allWaitedLocks();
+    p.all = c;
+    return p;
+}
 
 }  // namespace
-
-#if ZV_RENDER_PROBE
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-
-static void noteAllocation()
-{
-    if (inRender && probe)
-        ++probe->allocations;
-}
-
-void* malloc(std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    *out = __libc_memalign(alignment, size);
-    return *out ? 0 : ENOMEM;
-}
-void free(void* p)
-{
-    if (p && inRender && probe)
-        ++probe->frees;
-    __libc_free(p);
-}
-// FluidSynth as Debian builds it computes its voices in an OpenMP parallel
-// region, and the OpenMP runtime sets up a team for each (a small block
-// from the thread's cache, handed back at its end): that bookkeeping is the
-// runtime's, outside this program's reach, and left out of the count. What
-// runs inside the region, the voices, still counts.
-struct RegionBody {
-    void (*fn)(void*);
-    void* data;
-    bool counting;
-};
-static void countedBody(void* p)
-{
-    auto* body = static_cast<RegionBody*>(p);
-    inRender = body->counting;
-    body->fn(body->data);
-    inRender = false;
-}
-void GOMP_parallel(void (*fn)(void*), void* data, unsigned threads, unsigned flags)
-{
-    using Parallel = void (*)(void (*)(void*), void*, unsigned, unsigned);
-    static const Parallel next = reinterpret_cast<Parallel>(dlsym(RTLD_NEXT, "GOMP_parallel"));
-    RegionBody body{fn, data, inRender};
-    inRender = false;
-    next(countedBody, &body, threads, flags);
-    inRender = body.counting;
-}
-
-int pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    if (inRender && probe) {
-        if (pthread_mutex_trylock(mutex) == 0)
-            return 0;
-        ++probe->waitedLocks;
-    }
-    using Lock = int (*)(pthread_mutex_t*);
-    static const Lock next = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    return next(mutex);
-}
-}
-#endif
 
 using smf::Track;
 
@@ -188,26 +86,109 @@ Probe renderFor(plat::SynthEngine& engine, double seconds, bool paced = false)
     auto next = std::chrono::steady_clock::now();
     std::vector<float> left(kBlock), right(kBlock);
     const long blocks = static_cast<long>(seconds * engine.sampleRate() / kBlock);
-    Probe total;
+    probe::Counts total;
     for (long i = 0; i < blocks; ++i) {
-        RenderWatch watch;
-        engine.render(left.data(), right.data(), kBlock);
-        (void)engine.isIdle();
-        total.allocations += watch.counts().allocations;
-        total.frees += watch.counts().frees;
-        total.waitedLocks += watch.counts().waitedLocks;
+        {
+            const probe::ThreadWatch watch;
+            engine.render(left.data(), right.data(), kBlock);
+            (void)engine.isIdle();
+            total += watch.counts();
+        }
         if (paced) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
             std::this_thread::sleep_until(next);
         }
     }
-    return total;
+    return ofCounts(total);
 }
 
 QString describe(const Probe& p)
 {
-    return QString("%1 allocations, %2 frees, %3 locks waited for").arg(p.allocations).arg(p.frees).arg(p.waitedLocks);
+    return QString("%1 allocations, %2 frees, %3 locks waited for; in all: %4")
+        .arg(p.allocations)
+        .arg(p.frees)
+        .arg(p.waitedLocks)
+        .arg(QString::fromStdString(probe::describe(p.all)));
 }
+
+using namespace std::chrono_literals;
+
+template <typename Predicate>
+bool waitFor(Predicate done, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The built-in synthesizer playing on a sound server of the test's own: the
+// render runs on the client library's stream thread, as in the program.
+class LiveStream {
+public:
+    bool start(QString* why)
+    {
+        if (!server_.start()) {
+            *why = server_.why();
+            return false;
+        }
+        synth_ = std::make_unique<plat::BuiltinSynth>();
+        if (!synth_->openAndWait() || !synth_->serverOutput()) {
+            *why = "the synthesizer did not start on the sound server";
+            return false;
+        }
+        if (!waitFor([this] { return output().connected(); }, 10s)) {
+            *why = "the stream did not reach the test's sound server";
+            return false;
+        }
+        renderThread_ = probe::threadNamed("threaded-ml");
+        if (renderThread_ == 0) {
+            *why = "no stream thread named threaded-ml";
+            return false;
+        }
+        return true;
+    }
+    plat::SynthEngine& engine() const { return *synth_->engine(); }
+    plat::ServerOutput& output() const { return *synth_->serverOutput(); }
+    pid_t renderThread() const { return renderThread_; }
+
+private:
+    PrivateSoundServer server_;  // outlives the stream
+    std::unique_ptr<plat::BuiltinSynth> synth_;
+    pid_t renderThread_ = 0;
+};
+
+// Keeps each line's English text and its values.
+class RecordingLog final : public plat::log::Sink {
+public:
+    RecordingLog() { plat::log::setSink(this); }
+    ~RecordingLog() override { plat::log::setSink(nullptr); }
+    RecordingLog(const RecordingLog&) = delete;
+    RecordingLog& operator=(const RecordingLog&) = delete;
+    void write(const plat::log::Line& line) override
+    {
+        QString text = QString::fromUtf8(line.text);
+        for (std::size_t i = 0; i < line.values.size(); ++i)
+            text.replace(QString("%%1").arg(i + 1), QString::fromUtf8(line.values[i].data(),
+                                                                    static_cast<qsizetype>(line.values[i].size())));
+        const std::lock_guard lock(mutex_);
+        lines_ << text;
+    }
+    QStringList lines() const
+    {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
+
+constexpr int kWakeRounds = 6;
 
 }  // namespace
 
@@ -217,7 +198,7 @@ class RenderRulesTest : public QObject {
 private slots:
     void init()
     {
-        if (!ZV_RENDER_PROBE)
+        if (!probe::enabled())
             QSKIP("the sanitizers own malloc; the rule is checked in the plain build");
     }
 
@@ -235,12 +216,12 @@ private slots:
             std::this_thread::yield();
         Probe seen;
         {
-            RenderWatch watch;
+            const probe::ThreadWatch watch;
             std::vector<int>* made = new std::vector<int>(100);
             delete made;
             held.lock();
             held.unlock();
-            seen = watch.counts();
+            seen = ofCounts(watch.counts());
         }
         holder.join();
         QVERIFY2(seen.allocations >= 2 && seen.frees >= 2 && seen.waitedLocks == 1, qPrintable(describe(seen)));
@@ -295,6 +276,104 @@ private slots:
         rig.send("stop 1.mid");
         rig.send("stop 2.mid");
         QVERIFY2(seen.allocations == 0 && seen.frees == 0 && seen.waitedLocks == 0, qPrintable(describe(seen)));
+    }
+
+    // A song that selects more instruments than the synthesizer keeps ready
+    // (112) is cut to those it keeps: its program changes to the others
+    // keep the channel's instrument, so none is loaded in the render. One
+    // line in the log names the file.
+    void songWithMoreInstrumentsThanAreKeptLoadsNoneInTheRender()
+    {
+        RecordingLog log;
+        MediaRig rig;
+        QVERIFY(rig.valid());
+        QVERIFY(rig.writeSong("1.mid", smf::programParade(120, 0.025)));
+        QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+        const Probe seen = renderFor(rig.engine(), 3.5);
+        QVERIFY(!rig.media().songPlaying());
+        QVERIFY2(seen.allocations == 0 && seen.frees == 0 && seen.waitedLocks == 0 && !seen.all.breaksRule(),
+                 qPrintable(describe(seen)));
+        int soundFont = 0, bank = 0, program = 0;
+        {
+            const auto control = rig.engine().controlLock();
+            fluid_synth_get_program(rig.engine().raw(), 0, &soundFont, &bank, &program);
+        }
+        QCOMPARE(program, 111);  // programs 0 to 111 are kept; the changes to 112 to 119 are left out
+        const QStringList cut = log.lines().filter("more instruments than");
+        QCOMPARE(cut.size(), 1);
+        QVERIFY2(cut[0].contains("1.mid") && cut[0].contains("120") && cut[0].contains("112"), qPrintable(cut[0]));
+    }
+
+    // On the sound server's stream, as the program plays: a note for a paused
+    // stream resumes it. The render's thread neither waits for a lock nor
+    // allocates of its own meanwhile, and the stream's requests (flush,
+    // uncork) are made there, between periods.
+    void noteWakesThePausedStreamWithoutWaiting()
+    {
+        LiveStream live;
+        QString why;
+        if (!live.start(&why))
+            QSKIP(qPrintable(why));
+        probe::Counts total;
+        for (int round = 0; round < kWakeRounds; ++round) {
+            QVERIFY(waitFor([&] { return live.output().paused(); }, 10s));
+            const auto key = static_cast<std::uint8_t>(60 + round);
+            {
+                const probe::TidWatch watch(live.renderThread());
+                live.engine().send(plat::ShortMessage::noteOn(kKeyboardChannel, key, 90));
+                QVERIFY(waitFor([&] { return !live.output().paused(); }, 2s));
+                // The server asks for the note's audio at once.
+                std::this_thread::sleep_for(100ms);
+                total += watch.counts();
+            }
+            live.engine().send(plat::ShortMessage::noteOff(kKeyboardChannel, key));
+        }
+        const Probe seen = ofCounts(total);
+        QVERIFY2(!total.breaksRule(), qPrintable(describe(seen)));
+        QVERIFY2(total.serverRequests >= 2 * kWakeRounds, qPrintable(describe(seen)));
+        // The wake itself, on the note's thread, looks without a lock:
+        // whether the stream plays or is paused (and then posts the resume).
+        for (const bool paused : {false, true}) {
+            QVERIFY(waitFor([&] { return live.output().paused() == paused; }, 10s));
+            probe::Counts wake;
+            {
+                const probe::ThreadWatch watch;
+                live.output().wake();
+                wake = watch.counts();
+            }
+            QVERIFY2(wake.locks == decltype(wake.locks){} && wake.allocations == decltype(wake.allocations){},
+                     qPrintable(QString::fromStdString(probe::describe(wake))));
+        }
+    }
+
+    // The stream pauses once the sound is over: the render posts the pause,
+    // and the cork and the supervisor's poke come after the period, with no
+    // lock.
+    void pauseIsAskedBetweenPeriodsWithoutALock()
+    {
+        LiveStream live;
+        QString why;
+        if (!live.start(&why))
+            QSKIP(qPrintable(why));
+        probe::Counts total;
+        for (int round = 0; round < kWakeRounds; ++round) {
+            QVERIFY(waitFor([&] { return live.output().paused(); }, 10s));
+            const auto key = static_cast<std::uint8_t>(60 + round);
+            live.engine().send(plat::ShortMessage::noteOn(kKeyboardChannel, key, 90));
+            QVERIFY(waitFor([&] { return !live.output().paused(); }, 2s));
+            std::this_thread::sleep_for(100ms);
+            {
+                const probe::TidWatch watch(live.renderThread());
+                live.engine().send(plat::ShortMessage::noteOff(kKeyboardChannel, key));
+                QVERIFY(waitFor([&] { return live.output().paused(); }, 10s));
+                // The cork is asked for after the render posted it.
+                QVERIFY(waitFor([&] { return watch.counts().serverRequests > 0; }, 1s));
+                std::this_thread::sleep_for(20ms);
+                total += watch.counts();
+            }
+        }
+        const Probe seen = ofCounts(total);
+        QVERIFY2(!total.breaksRule(), qPrintable(describe(seen)));
     }
 };
 

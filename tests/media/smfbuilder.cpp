@@ -126,6 +126,17 @@ Bytes singleNote(int key, double holdSeconds, int program, int channel)
     return file({t});
 }
 
+Bytes programParade(int programs, double noteSeconds)
+{
+    Track t;
+    for (int i = 0; i < programs; ++i) {
+        const int channel = i < 128 ? 0 : 9;
+        const int key = i < 128 ? 60 : 38;
+        t.program(0, channel, i % 128).noteOn(0, channel, key, 90).noteOff(seconds(noteSeconds), channel, key);
+    }
+    return file({t.end()});
+}
+
 bool write(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -49,6 +49,12 @@ inline constexpr std::uint32_t seconds(double s) { return static_cast<std::uint3
 // One note of the given key held for the given time on channel 0.
 Bytes singleNote(int key, double holdSeconds, int program = 0, int channel = 0);
 
+// `programs` instruments one after the other on channel 0 (General MIDI
+// programs 0, 1, 2 ... in bank 0, then the drum kits on channel 10 beyond
+// 128), each selected by a program change and heard in one note of
+// `noteSeconds`.
+Bytes programParade(int programs, double noteSeconds);
+
 bool write(const std::string& path, const Bytes& bytes);
 
 }  // namespace smf
