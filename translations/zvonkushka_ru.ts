@@ -464,6 +464,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>the song %1 has no tune to play along with (only chords, bass or drums, or no notes at all): it plays to listen</source>
         <translation>в песне %1 нет мелодии, под которую играть (только аккорды, бас или ударные, или нет нот вовсе): она просто звучит</translation>
     </message>
+    <message>
+        <source>the song %1 selects %2 instruments, more instruments than the synthesizer can keep ready for it (%3): its program changes to the others keep the channel&apos;s instrument</source>
+        <translation>песня %1 выбирает %2 инструментов, больше, чем синтезатор может держать для неё наготове (%3): её смены программы на остальные оставляют каналу прежний инструмент</translation>
+    </message>
 </context>
 <context>
     <name>MidiError</name>

@@ -399,6 +399,11 @@ int SynthEngine::activeVoices() const
 
 bool SynthEngine::isIdle() const
 {
+    // A keyboard's note waiting for the next block: whoever pushed it wakes
+    // the output after the push, and a stream that pauses looks here after
+    // it counts as paused (PulseOutput::pause), so one of them sees the other.
+    if (const LiveQueue* live = live_.load(std::memory_order_acquire); live && !live->empty())
+        return false;
     {
         std::unique_lock lock(controlMutex_, std::try_to_lock);
         if (!lock.owns_lock() || fluid_synth_get_active_voice_count(synth_.get()) != 0)

@@ -119,8 +119,9 @@ public:
     std::unique_lock<std::mutex> controlLock() const { return std::unique_lock(controlMutex_); }
 
     int activeVoices() const;
-    // True while nothing sounds and nothing is about to: no voice, and the
-    // render source (the song player) has nothing left to send. Called by the
+    // True while nothing sounds and nothing is about to: no voice, no
+    // keyboard note waiting in the live queue, and the render source (the
+    // song player) has nothing left to send. Called by the
     // audio thread to decide when its stream may pause; never waits (false
     // while another thread holds the control lock).
     bool isIdle() const;

@@ -73,6 +73,14 @@ public:
         }
     }
 
+    // True when the next pop() would find nothing: an item whose push has
+    // ended is seen (its cell's sequence is read with acquire).
+    bool empty() const
+    {
+        const std::size_t at = head_.load(std::memory_order_acquire);
+        return cells_[at & kMask].sequence.load(std::memory_order_acquire) != at + 1;
+    }
+
     // How many items were dropped since the last call.
     std::uint64_t takeDropped() { return dropped_.exchange(0, std::memory_order_relaxed); }
 

@@ -226,6 +226,29 @@ private slots:
         QCOMPARE(rest, (std::vector{1, 2, 3, 4, 5, 6, 7, 10}));
     }
 
+    // What a stream about to pause looks at: whether an item waits.
+    void emptyTellsWhetherAnItemWaits()
+    {
+        plat::BoundedQueue<int, 4> queue;
+        QVERIFY(queue.empty());
+        QVERIFY(queue.push(1));
+        QVERIFY(!queue.empty());
+        for (int i = 2; i <= 4; ++i)
+            QVERIFY(queue.push(i));
+        QVERIFY(!queue.push(5));
+        int item = 0;
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(!queue.empty());
+            QVERIFY(queue.pop(item));
+            QCOMPARE(item, i);
+        }
+        QVERIFY(queue.empty());
+        QVERIFY(queue.push(6));  // the ring round once
+        QVERIFY(!queue.empty());
+        QVERIFY(queue.pop(item));
+        QVERIFY(queue.empty());
+    }
+
     // Two threads push while one takes: every item arrives once, each
     // pusher's in its order, or is counted as dropped.
     void itemsCrossThreadsWholeAndInOrder()
