@@ -146,6 +146,25 @@ constexpr Option kOptions[] = {
          o.settings.volumePercent = percent;
          return {};
      }},
+    {"midi-in", '\0', "WHICH",
+     QT_TRANSLATE_NOOP("CommandLine", "MIDI keyboards that play the keys: all (default) or none"),
+     [](Outcome& o, std::string_view which) -> Message {
+         if (which == "all")
+             o.settings.midiIn = true;
+         else if (which == "none")
+             o.settings.midiIn = false;
+         else
+             return {QT_TRANSLATE_NOOP("CommandLine", "--midi-in takes all or none, not %1"), {quoted(which)}};
+         return {};
+     }},
+    {"midi-out", '\0', "PORT",
+     QT_TRANSLATE_NOOP("CommandLine", "play on the MIDI port PORT, not the built-in synthesizer"),
+     [](Outcome& o, std::string_view port) -> Message {
+         if (port.empty())
+             return QT_TRANSLATE_NOOP("CommandLine", "--midi-out needs a port's name");
+         o.settings.midiOut = std::string(port);
+         return {};
+     }},
     {"allow-screen-lock", '\0', "",
      QT_TRANSLATE_NOOP("CommandLine", "let the desktop lock and blank the screen"),
      [](Outcome& o, std::string_view) -> Message {

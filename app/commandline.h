@@ -75,6 +75,11 @@ struct Settings {
     Look look;
     // --volume: the whole output's level, in percent of the full one.
     int volumePercent = 100;
+    // --midi-in: the MIDI keyboards plugged in play the keys.
+    bool midiIn = true;
+    // --midi-out: the MIDI port played on instead of the built-in
+    // synthesizer while it is there; empty for none.
+    std::string midiOut;
 };
 
 // The zoom steps --zoom takes and fit chooses from.

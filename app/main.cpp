@@ -8,6 +8,7 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/tform1.h"
+#include "midiin/devicekeyboardinput.h"
 #include "midiout/midikeyboardoutput.h"
 #include "platform/synth/builtinsynth.h"
 #include "platform/bus/sessionbus.h"
@@ -18,6 +19,8 @@
 #include "platform/midi/midiapi.h"
 #include "platform/text/shownname.h"
 #include "platform/log/logwriter.h"
+#include "platform/mididevices/mididevices.h"
+#include "platform/mididevices/routedport.h"
 #include "lessons/medialessonsound.h"
 #include "songs/mediasongs.h"
 #include "translations/localtext.h"
@@ -336,7 +339,22 @@ int main(int argc, char** argv)
     // 256-pixel ones, nearly all of those pixels, come once the window is up.
     QApplication::setWindowIcon(art::windowIcon(kFirstIconSide));
 
-    plat::MidiOutSystem midi(synth);
+    // The MIDI keyboards plugged in, and the port asked to play on: the
+    // devices' thread opens the sequencer's and JACK's clients, so nothing
+    // of it holds the window back, and a machine without them only gets a
+    // line in the log. The keys and the instruments reach the port while it
+    // is there, the built-in synthesizer while it is not.
+    DeviceKeyboardInput midiKeys;
+    plat::MidiDevicesOptions midiOptions;
+    midiOptions.input = command.settings.midiIn;
+    midiOptions.outputPort = command.settings.midiOut;
+    midiOptions.playBuiltin = [&synth](plat::ShortMessage message) { return synth.playLive(message); };
+    midiOptions.keysWaiting = [&midiKeys] { midiKeys.keysWaiting(); };
+    plat::MidiDevices midiDevices(midiOptions);
+    midiKeys.attach(midiDevices);
+    plat::RoutedPort routedPort(synth, midiDevices);
+    plat::MidiOutSystem midi(command.settings.midiOut.empty() ? static_cast<plat::MidiOutPort&>(synth)
+                                                               : static_cast<plat::MidiOutPort&>(routedPort));
     plat::MediaSystem media(synth, dataFolder);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
@@ -368,13 +386,15 @@ int main(int argc, char** argv)
                                  .lessons = lessons,
                                  .dialogs = &dialogs,
                                  .desktop = desktop.get(),
-                                 .screenSaver = screenSaver.get()},
+                                 .screenSaver = screenSaver.get(),
+                                 .midiKeys = command.settings.midiIn ? &midiKeys : nullptr},
                 TForm1::Settings{.screenSize = std::nullopt,
                                  .lightKeys = command.settings.lightKeys,
                                  .songMode = command.settings.songMode,
                                  .dataFolder = dataFolder,
                                  .look = command.settings.look});
     dialogs.setOwner(&form);
+    midiDevices.start();
     // The keys open without a sound device; whether one takes the sound is
     // known a few seconds later, and the user is told once if none does.
     SoundNotice soundNotice(

@@ -154,6 +154,14 @@ void SpeedButton::setTouched(bool touched)
     }
 }
 
+void SpeedButton::setPlayed(bool played)
+{
+    if (played != played_) {
+        played_ = played;
+        update();
+    }
+}
+
 void SpeedButton::click()
 {
     emit clicked(this);
@@ -231,9 +239,10 @@ void SpeedButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
-    const bool sunken = pressedLook_ || touched_ || down_;
+    const bool held = pressedLook_ || touched_ || played_;
+    const bool sunken = held || down_;
     p.fillRect(r, bevel::kFace);
-    if (down_ && !pressedLook_ && !touched_)
+    if (down_ && !held)
         p.fillRect(r.adjusted(2, 2, -2, -2), bevel::checkerBrush());
     bevel::drawButton(p, r, sunken);
     if (!picture_.isNull()) {

@@ -74,6 +74,9 @@ public:
     // A key held by a finger looks pressed, as one held by the mouse.
     void setTouched(bool touched);
     bool isTouched() const { return touched_; }
+    // So does a key whose note a MIDI keyboard holds down.
+    void setPlayed(bool played);
+    bool isPlayed() const { return played_; }
 
 signals:
     void mousePressed(SpeedButton* sender, Qt::MouseButton button);
@@ -113,6 +116,7 @@ private:
     bool lit_ = false;
     bool pressMe_ = false;
     bool touched_ = false;
+    bool played_ = false;
     bool darkPicture_ = false;  // a black key's
     bool photo_ = false;
     QColor face_;

@@ -76,6 +76,7 @@ public:
         // The keys keep their output, and play the tune in its own
         // instrument; the next open (the stop button's) gives them bank 0 back.
         form_.CurrentSong = song;
+        form_.midiInLesson_ = true;
         form_.ReopenLiveOutput();
         form_.services_.keyboard.setBank(tune.bankMsb);
         form_.SetProgram(tune.program);
@@ -135,6 +136,8 @@ TForm1::TForm1(Services services, Settings settings, QWidget* parent)
     runHandler([this] { FormCreate(); });
     // Whatever start-up met: a picture or a name is never worth a lost start.
     DressControls();
+    if (services_.midiKeys)
+        services_.midiKeys->listen(this, [this] { runHandler([this] { MidiKeys(); }); });
 }
 
 TForm1::~TForm1() = default;
@@ -370,6 +373,7 @@ void TForm1::RunStopCommand()
 void TForm1::SpeedButton1Click(SpeedButton* sender)
 {
     lessons_->stop();
+    midiInLesson_ = false;
     const std::string song = songs::SongFileName(sender->tag());
     if (settings_.songMode == SongMode::Listen) {
         PlaySong(song);
@@ -397,6 +401,7 @@ void TForm1::PlaySong(const std::string& song)
 void TForm1::SpeedButton7Click(SpeedButton*)
 {
     lessons_->stop();
+    midiInLesson_ = false;
     (void)services_.songs.stop(CurrentSong);
     clearKeyLights();
     ReleaseLiveOutput();
@@ -692,6 +697,29 @@ void TForm1::SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton)
 
 void TForm1::SpeedButton8Click(SpeedButton*) {}
 
+void TForm1::MidiKeys()
+{
+    constexpr int kLowest = 1 + formlayout::kKeyNoteOffset;
+    constexpr int kHighest = static_cast<int>(std::tuple_size_v<decltype(midiHeld_)>) + formlayout::kKeyNoteOffset;
+    KeyboardInput::Key key;
+    while (services_.midiKeys->takeKey(key)) {
+        int note = key.note;
+        while (note < kLowest)
+            note += 12;
+        while (note > kHighest)
+            note -= 12;
+        const int tag = note - formlayout::kKeyNoteOffset;
+        int& held = midiHeld_[static_cast<std::size_t>(tag - 1)];
+        held = std::max(0, held + (key.on ? 1 : -1));
+        controls_.key(tag)->setPlayed(held > 0);
+        // Outside a lesson the keyboard's note sounds by itself.
+        if (key.on)
+            (void)lessons_->press(note);
+        else
+            (void)lessons_->release(note);
+    }
+}
+
 // ---- MIDI ----
 
 void TForm1::NoteOn(std::uint8_t note)
@@ -711,6 +739,8 @@ void TForm1::SetProgram(int program)
 
 void TForm1::OpenLiveOutput()
 {
+    liveOutputHeld_ = true;
+    updateMidiSounding();
     if (const plat::Status opened = services_.keyboard.open(); !opened)
         showMessage(MidiErrorMessage(opened.code()));
 }
@@ -718,6 +748,14 @@ void TForm1::OpenLiveOutput()
 void TForm1::ReleaseLiveOutput()
 {
     services_.keyboard.release();
+    liveOutputHeld_ = false;
+    updateMidiSounding();
+}
+
+void TForm1::updateMidiSounding()
+{
+    if (services_.midiKeys)
+        services_.midiKeys->setSounding(liveOutputHeld_ && !midiInLesson_);
 }
 
 void TForm1::ReopenLiveOutput()

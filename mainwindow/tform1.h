@@ -3,6 +3,7 @@
 #include "mainwindow/keylights.h"
 #include "mainwindow/look.h"
 #include "mainwindow/scaledpicture.h"
+#include "midiin/keyboardinput.h"
 #include "midiout/keyboardoutput.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/screensaver.h"
@@ -86,6 +87,10 @@ public:
         // Milliseconds of a steady clock, which times the lessons; the
         // lessons' own when unset.
         std::function<std::int64_t()> clockMs = {};
+        // The MIDI keyboards plugged in: they show the keys they hold and
+        // count as key presses in a lesson; none leaves the keys to the
+        // mouse and the fingers.
+        KeyboardInput* midiKeys = nullptr;
     };
     // What the command line and the tests choose.
     struct Settings {
@@ -159,6 +164,11 @@ public:
     // minute without play.
     void LessonTick();
 
+    // The keys the MIDI keyboards pressed and let go since the last call:
+    // shown pressed while held, and in a lesson pressed in it (a note off
+    // the keyboard as its octave's key). Their sound is not the window's.
+    void MidiKeys();
+
     // The keyboard.
     void SpeedButton8MouseDown(SpeedButton* sender, Qt::MouseButton button);
     void SpeedButton8MouseUp(SpeedButton* sender, Qt::MouseButton button);
@@ -217,6 +227,9 @@ private:
     void putOutLights();
     // Plays `song` as a song button does to listen.
     void PlaySong(const std::string& song);
+    // Whether the MIDI keyboards sound by themselves: while the keys hold
+    // the output, outside a lesson, as the mouse keys do.
+    void updateMidiSounding();
 
     class LessonWindow;
 
@@ -239,4 +252,9 @@ private:
     // them where the stored layout has them, also when the screen changes.
     bool placed_ = false;
     bool closing_ = false;
+    bool liveOutputHeld_ = false;
+    // From a lesson's beginning to its end: the lesson plays the keys.
+    bool midiInLesson_ = false;
+    // How many notes the MIDI keyboards hold on each key, by Tag - 1.
+    std::array<int, 36> midiHeld_{};
 };

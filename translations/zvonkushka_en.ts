@@ -194,6 +194,20 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>--volume takes a whole percent from 1 to 100, not %1</source>
         <translation>--volume takes a whole percent from 1 to 100, not %1</translation>
+        <source>--midi-in takes all or none, not %1</source>
+        <translation>--midi-in takes all or none, not %1</translation>
+    </message>
+    <message>
+        <source>--midi-out needs a port&apos;s name</source>
+        <translation>--midi-out needs a port&apos;s name</translation>
+    </message>
+    <message>
+        <source>MIDI keyboards that play the keys: all (default) or none</source>
+        <translation>MIDI keyboards that play the keys: all (default) or none</translation>
+    </message>
+    <message>
+        <source>play on the MIDI port PORT, not the built-in synthesizer</source>
+        <translation>play on the MIDI port PORT, not the built-in synthesizer</translation>
     </message>
 </context>
 <context>

@@ -286,6 +286,42 @@ private slots:
         QTEST(outcome.settings.volumePercent, "volume");
     }
 
+    void midiDevices_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("midiIn");
+        QTest::addColumn<QString>("midiOut");
+        QTest::newRow("no option: keyboards heard, the built-in synthesizer") << QStringList{} << true << true << "";
+        QTest::newRow("--midi-in none") << QStringList{"--midi-in", "none"} << true << false << "";
+        QTest::newRow("--midi-in=all") << QStringList{"--midi-in=all"} << true << true << "";
+        QTest::newRow("last one counts") << QStringList{"--midi-in", "none", "--midi-in", "all"} << true << true << "";
+        QTest::newRow("--midi-in off") << QStringList{"--midi-in", "off"} << false << true << "";
+        QTest::newRow("--midi-in missing") << QStringList{"--midi-in"} << false << true << "";
+        QTest::newRow("an ALSA port") << QStringList{"--midi-out", "128:0"} << true << true << "128:0";
+        QTest::newRow("a JACK port, with spaces")
+            << QStringList{"--midi-out=Digital Piano:midi_in 1", "--midi-in", "none"} << true << false
+            << "Digital Piano:midi_in 1";
+        QTest::newRow("--midi-out empty") << QStringList{"--midi-out="} << false << true << "";
+        QTest::newRow("--midi-out missing") << QStringList{"--midi-out"} << false << true << "";
+    }
+    void midiDevices()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, accepted);
+        QFETCH(bool, midiIn);
+        QFETCH(QString, midiOut);
+        const cli::Outcome outcome = parseArgs(args);
+        if (!accepted) {
+            QCOMPARE(outcome.action, cli::Action::Refuse);
+            QVERIFY2(outcome.error.english().find("--midi-") != std::string::npos, outcome.error.english().c_str());
+            return;
+        }
+        QCOMPARE(outcome.action, cli::Action::Run);
+        QCOMPARE(outcome.settings.midiIn, midiIn);
+        QCOMPARE(QString::fromStdString(outcome.settings.midiOut), midiOut);
+    }
+
     void zoomValues_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -437,6 +473,7 @@ private slots:
                          : m.captured(2) == QLatin1String("songs")     ? QStringLiteral("follow")
                          : m.captured(2) == QLatin1String("key-names") ? QStringLiteral("solfege")
                          : m.captured(2) == QLatin1String("volume")    ? QStringLiteral("50")
+                         : m.captured(2) == QLatin1String("midi-in")   ? QStringLiteral("none")
                                                                        : QStringLiteral("value"));
             QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
             if (m.hasCaptured(1))

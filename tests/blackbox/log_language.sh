@@ -4,6 +4,8 @@
 # (C.UTF-8) locale:
 # - a quiet run, the window shown and the program ended, writes one line only:
 #   the start line, with the version, the data folder and the sound server;
+#   on a machine with neither an ALSA sequencer nor a JACK server, one line
+#   more in the MIDI category says so, in the locale's language;
 # - a song that is not a MIDI file gives one line in the songs category that
 #   names the song and the reason, in the locale's language, and holds
 #   nothing of what the file holds;
@@ -60,6 +62,23 @@ declare -A no_sound_re=(
     [ru_RU.UTF-8]="Нет звука: не удалось открыть звуковой выход \\(нет сервера PulseAudio или PipeWire, нет звуковой карты ALSA\\)\\."
 )
 
+declare -A no_midi_re=(
+    [C.UTF-8]="no MIDI system: neither the ALSA sequencer nor a JACK server is there, so no MIDI keyboard is heard"
+    [ru_RU.UTF-8]="MIDI недоступен: нет ни секвенсора ALSA, ни сервера JACK, поэтому MIDI-клавиатуры не слышны"
+)
+# without_midi LOG LANG: the log without the line saying this machine has
+# no MIDI system, which is there at most once, in the MIDI category and the
+# locale's language (else the case fails).
+without_midi() {
+    local midi kept=$1.without-midi
+    midi=$(grep -c ' zvonkushka\.midi: ' "$1")
+    if ((midi > 1)) || { ((midi == 1)) && ! grep -qE "^$stamp zvonkushka\.midi: ${no_midi_re[$2]}\$" "$1"; }; then
+        fail_case "$2: want at most one line saying there is no MIDI system: $(grep 'zvonkushka\.midi' "$1" | head -c 600)"
+    fi
+    grep -v " zvonkushka\.midi: ${no_midi_re[$2]}\$" "$1" >"$kept"
+    log=$kept
+}
+
 for lang in C.UTF-8 ru_RU.UTF-8; do
     export LANG=$lang
     # Quiet: the window, then the end. No key is played: on a busy machine
@@ -69,7 +88,7 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
     sleep 1.5
     bb_signal_program TERM
     bb_wait_exit 10
-    log=$(run_log "quiet-$lang")
+    without_midi "$(run_log "quiet-$lang")" "$lang"
     expected=$(printf "${started_re[$lang]}" "$BB_WORKDIR")
     if (($(wc -l <"$log") != 1)) || ! grep -qxF -- "$(sed -E "s/^$stamp //" "$log")" <<<"zvonkushka: $expected"; then
         fail_case "$lang: a quiet run wrote other than the start line \"<time> zvonkushka: $expected\": $(head -c 600 "$log")"
@@ -86,7 +105,7 @@ for lang in C.UTF-8 ru_RU.UTF-8; do
     sleep 0.5
     bb_signal_program TERM
     bb_wait_exit 10
-    log=$(run_log "song-$lang")
+    without_midi "$(run_log "song-$lang")" "$lang"
     songs=$(grep -c 'zvonkushka\.songs' "$log")
     if ((songs != 1)) || ! grep -qE "^$stamp zvonkushka\.songs warning: ${song_re[$lang]}\$" "$log"; then
         fail_case "$lang: want one songs line matching \"${song_re[$lang]}\", got $songs: $(grep 'zvonkushka\.songs' "$log" | head -c 600)"

@@ -4,6 +4,7 @@
 #include "midiout/midikeyboardoutput.h"
 #include "platform/midi/midiapi.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/recordingkeyboardinput.h"
 #include "tests/support/recordinglessons.h"
 #include "tests/support/recordingport.h"
 #include "tests/support/recordingsongs.h"
@@ -61,7 +62,8 @@ struct FormFixture {
                 .dialogs = &dialogs,
                 .desktop = desktop,
                 .screenSaver = screenSaver,
-                .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; }};
+                .clockMs = realClock ? std::function<std::int64_t()>() : [this] { return clockMs; },
+                .midiKeys = &midiKeys};
     }
     TForm1::Settings settings() const
     {
@@ -84,6 +86,7 @@ struct FormFixture {
     bool lightKeys = true;
     SongMode songMode = SongMode::Listen;
     RecordingLessons lessons;
+    RecordingKeyboardInput midiKeys;
     std::int64_t clockMs = 1000;  // the lessons' clock, moved by the test
     std::string dataFolder;       // the working directory when empty
     bool realClock = false;       // the window's own clock instead
