@@ -356,6 +356,8 @@ int main(int argc, char** argv)
     plat::MidiOutSystem midi(command.settings.midiOut.empty() ? static_cast<plat::MidiOutPort&>(synth)
                                                                : static_cast<plat::MidiOutPort&>(routedPort));
     plat::MediaSystem media(synth, dataFolder);
+    if (!command.settings.midiOut.empty())
+        media.sendSongsTo(&midiDevices);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
     MediaLessonSound lessons(media);

@@ -36,6 +36,9 @@ QT_QPA_PLATFORM=offscreen "$build/bench/song_click_bench" "$demo" --rounds 20 | 
 section "song_click_bench, offline render"
 QT_QPA_PLATFORM=offscreen "$build/bench/song_click_bench" "$demo" --offline --rounds 20 | tee "$out/click_offline.txt"
 
+section "midi_latency_bench"
+"$build/bench/midi_latency_bench" 40 | tee "$out/midi_latency.txt"
+
 section "the program"
 work=$(mktemp -d "$bb__dir/work/run.XXXXXX")
 cp -R "$demo"/. "$work"/

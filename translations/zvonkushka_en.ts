@@ -192,8 +192,6 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <translation>the loudest the piano plays, 1-100 (default 100)</translation>
     </message>
     <message>
-        <source>--volume takes a whole percent from 1 to 100, not %1</source>
-        <translation>--volume takes a whole percent from 1 to 100, not %1</translation>
         <source>--midi-in takes all or none, not %1</source>
         <translation>--midi-in takes all or none, not %1</translation>
     </message>
@@ -208,6 +206,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>play on the MIDI port PORT, not the built-in synthesizer</source>
         <translation>play on the MIDI port PORT, not the built-in synthesizer</translation>
+    </message>
+    <message>
+        <source>--volume takes a whole percent from 1 to 100, not %1</source>
+        <translation>--volume takes a whole percent from 1 to 100, not %1</translation>
     </message>
 </context>
 <context>

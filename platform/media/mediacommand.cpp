@@ -104,6 +104,14 @@ Status MediaSystem::send(const char* command)
     return c.verb == MediaCommand::Verb::Play ? play(c.name, {}) : stop(c.name);
 }
 
+void MediaSystem::sendSongsTo(ExternalMidiOut* out)
+{
+    std::lock_guard lock(stateMutex_);
+    songsOut_ = out;
+    if (player_)
+        player_->sendTo(out);
+}
+
 std::string MediaSystem::songPath(const std::string& name) const
 {
     return fileInFolder(folder_, name);
@@ -247,6 +255,7 @@ void MediaSystem::makePlayer()
         return;
     player_ = std::make_unique<SongPlayer>(*synth_.engine());
     player_->watchNotes(&notes_);
+    player_->sendTo(songsOut_);
     livePlayer_.store(player_.get(), std::memory_order_release);
 }
 

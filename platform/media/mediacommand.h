@@ -65,6 +65,9 @@ public:
     void holdSongAt(std::int64_t us);
     // Ends the notes the song holds while it waits at its hold.
     void releaseSongNotes();
+    // The songs started from now on play on `out` while it takes their
+    // messages (an output port instead of the built-in synthesizer).
+    void sendSongsTo(ExternalMidiOut* out);
     // The path the song NAME is read from.
     std::string songPath(const std::string& name) const;
 
@@ -108,6 +111,7 @@ private:
     EventLoopBell songEnds_;              // before the queue that rings it
     NoteEventQueue notes_;                // before the player, which pushes to it
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
+    ExternalMidiOut* songsOut_ = nullptr;  // guarded by stateMutex_
     std::atomic<SongPlayer*> livePlayer_{nullptr};  // the same, for the lesson's calls that never wait
     std::unique_ptr<LatestJob> starter_;  // last: its job uses the rest
 };

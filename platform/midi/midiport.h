@@ -16,4 +16,15 @@ public:
     virtual void send(ShortMessage message) = 0;
 };
 
+// A MIDI port outside the program that takes messages in place of the
+// built-in synthesizer while it is there: a digital piano, an external
+// synthesizer. Any thread, the render's too: it never waits.
+class ExternalMidiOut {
+public:
+    virtual ~ExternalMidiOut() = default;
+    // True when the port took the message; false while there is none, and
+    // the caller plays it on the built-in synthesizer.
+    virtual bool sendOut(ShortMessage message) = 0;
+};
+
 }  // namespace plat

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/midi/boundedqueue.h"
+#include "platform/midi/midiport.h"
 #include "platform/midi/shortmessage.h"
 #include "platform/mididevices/keyboardrouting.h"
 
@@ -46,11 +47,11 @@ struct MidiDevicesOptions {
 // and every key going down or up to the window. A source that goes away
 // ends its notes. With neither a sequencer nor a JACK server nothing is
 // heard, and one line in the log says so.
-class MidiDevices {
+class MidiDevices final : public ExternalMidiOut {
 public:
     explicit MidiDevices(MidiDevicesOptions options);
     // Ends the notes still held, then the thread and the clients.
-    ~MidiDevices();
+    ~MidiDevices() override;
     MidiDevices(const MidiDevices&) = delete;
     MidiDevices& operator=(const MidiDevices&) = delete;
 
@@ -67,7 +68,7 @@ public:
 
     // Sends `message` to the output port while one is connected: false when
     // none is, and the caller plays it itself. Any thread; never waits.
-    bool sendOut(ShortMessage message);
+    bool sendOut(ShortMessage message) override;
     bool outputConnected() const;
 
     // For tests: whether a client of each system is open now.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/midi/midiport.h"
-#include "platform/mididevices/mididevices.h"
 
 namespace plat {
 
@@ -12,18 +11,18 @@ namespace plat {
 // opened all the same, to be ready to take over.
 class RoutedPort final : public MidiOutPort {
 public:
-    RoutedPort(MidiOutPort& builtin, MidiDevices& devices) : builtin_(builtin), devices_(devices) {}
+    RoutedPort(MidiOutPort& builtin, ExternalMidiOut& external) : builtin_(builtin), external_(external) {}
 
     Status open() override { return builtin_.open(); }
     void send(ShortMessage message) override
     {
-        if (!devices_.sendOut(message))
+        if (!external_.sendOut(message))
             builtin_.send(message);
     }
 
 private:
     MidiOutPort& builtin_;
-    MidiDevices& devices_;
+    ExternalMidiOut& external_;
 };
 
 }  // namespace plat

@@ -72,6 +72,7 @@ struct SongPlayer::Song {
     double framesPerUs = 0.0;
     std::uint32_t id = 0;
     NoteEventQueue* notes = nullptr;
+    ExternalMidiOut* out = nullptr;
     ChannelModes startModes;  // as the song found them
 
     // The audio thread's alone while the song is handed to it.
@@ -112,6 +113,14 @@ struct SongPlayer::Song {
                 noteChanged(channel, key, false);
         }
     }
+    // True when the output port took the message in the engine's place.
+    bool outside(ShortMessage message) const { return out && out->sendOut(message); }
+    bool outside(ShortMessage::Kind kind, int channel, int d1, int d2 = 0) const
+    {
+        return outside(ShortMessage::make(kind, static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(d1),
+                                          static_cast<std::uint8_t>(d2)));
+    }
+
     // Releases every note the song holds down, as if the file ended them.
     void releaseNotes()
     {
@@ -119,7 +128,8 @@ struct SongPlayer::Song {
             for (int key = 0; key < 128; ++key) {
                 if (!sounding.test(static_cast<std::size_t>(ch * 128 + key)))
                     continue;
-                fluid_synth_noteoff(synth, ch, key);
+                if (!outside(ShortMessage::kNoteOff, ch, key, 64))
+                    fluid_synth_noteoff(synth, ch, key);
                 noteChanged(ch, key, false);
             }
         }
@@ -138,25 +148,38 @@ struct SongPlayer::Song {
             if (e.leftOut)
                 return;
             noteChanged(channel, d1, m.startsNote());
+            if (outside(m))
+                break;
             if (m.startsNote())
                 fluid_synth_noteon(synth, channel, d1, d2);
             else
                 fluid_synth_noteoff(synth, channel, d1);
             break;
         case ShortMessage::kKeyPressure:
-            if (!e.leftOut)
+            if (!e.leftOut && !outside(m))
                 fluid_synth_key_pressure(synth, channel, d1, d2);
             break;
         case ShortMessage::kControlChange:
             if (d1 == kCcAllNotesOff || d1 == kCcAllSoundOff)
                 endNotes(channel);
+            if (outside(m))
+                break;
             if (d1 >= kCcFirstModeMessage && d1 <= kCcLastModeMessage)
                 modesChanged = true;
             fluid_synth_cc(synth, channel, d1, d2);
             break;
-        case ShortMessage::kProgramChange: engine->changeProgramInRender(channel, d1); break;
-        case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, channel, d1); break;
-        case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+        case ShortMessage::kProgramChange:
+            if (!outside(m))
+                engine->changeProgramInRender(channel, d1);
+            break;
+        case ShortMessage::kChannelPressure:
+            if (!outside(m))
+                fluid_synth_channel_pressure(synth, channel, d1);
+            break;
+        case ShortMessage::kPitchBend:
+            if (!outside(m))
+                fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7));
+            break;
         default: break;
         }
     }
@@ -170,9 +193,14 @@ struct SongPlayer::Song {
         for (int ch = 0; ch < kMidiChannels; ++ch) {
             if (!channels[ch])
                 continue;
-            fluid_synth_cc(synth, ch, kCcSustain, 0);
-            fluid_synth_cc(synth, ch, kCcSostenuto, 0);
-            fluid_synth_all_notes_off(synth, ch);
+            if (outside(ShortMessage::kControlChange, ch, kCcSustain, 0)) {
+                (void)outside(ShortMessage::kControlChange, ch, kCcSostenuto, 0);
+                (void)outside(ShortMessage::kControlChange, ch, kCcAllNotesOff, 0);
+            } else {
+                fluid_synth_cc(synth, ch, kCcSustain, 0);
+                fluid_synth_cc(synth, ch, kCcSostenuto, 0);
+                fluid_synth_all_notes_off(synth, ch);
+            }
             endNotes(ch);
             fluid_synth_bank_select(synth, ch, defaultBank(ch));
         }
@@ -329,6 +357,22 @@ bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> le
     }
     song->id = ++lastSongId_;
     song->notes = notes_;
+    song->out = out_;
+    // The port's instruments are set as the engine's channels were: the
+    // program changes before a channel's first note are not among the
+    // events the render sends.
+    for (int ch = 0; ch < kMidiChannels; ++ch) {
+        const ChannelSetup& setup = plan.channels[ch];
+        if (!setup.used || !song->outside(ShortMessage::kControlChange, ch, kCcResetControllers, 0))
+            continue;
+        if (!setup.sounds)
+            continue;
+        if (setup.bankMsb >= 0)
+            (void)song->outside(ShortMessage::kControlChange, ch, kCcBankMsb, setup.bankMsb);
+        if (setup.bankLsb >= 0)
+            (void)song->outside(ShortMessage::kControlChange, ch, kCcBankLsb, setup.bankLsb);
+        (void)song->outside(ShortMessage::kProgramChange, ch, setup.program >= 0 ? setup.program : 0);
+    }
     releaseRequested_.store(false, std::memory_order_relaxed);
     positionUs_.store(0, std::memory_order_relaxed);
     currentSongId_.store(song->id, std::memory_order_release);
@@ -374,6 +418,8 @@ void SongPlayer::endSong()
     for (int ch = 0; ch < kMidiChannels; ++ch) {
         if (!old->channels[ch])
             continue;
+        if (old->outside(ShortMessage::kControlChange, ch, kCcAllSoundOff, 0))
+            (void)old->outside(ShortMessage::kControlChange, ch, kCcResetControllers, 0);
         fluid_synth_all_sounds_off(synth, ch);
         fluid_synth_cc(synth, ch, kCcResetControllers, 0);
         fluid_synth_bank_select(synth, ch, defaultBank(ch));
@@ -402,6 +448,12 @@ bool SongPlayer::busy() const
     // told apart by its value, so the render cannot rest on a stale one.
     return sounding_.load(std::memory_order_acquire)
            && restingAt_.load(std::memory_order_acquire) != holdUs_.load(std::memory_order_acquire);
+}
+
+void SongPlayer::sendTo(ExternalMidiOut* out)
+{
+    std::lock_guard lock(ownerMutex_);
+    out_ = out;
 }
 
 void SongPlayer::watchNotes(NoteEventQueue* queue)

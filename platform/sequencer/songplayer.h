@@ -3,6 +3,7 @@
 #include "platform/sequencer/noteevents.h"
 #include "platform/songfile/songscan.h"
 #include "platform/engine/synthengine.h"
+#include "platform/midi/midiport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
     // the song's end once its last event went out (a song stopped has
     // none). Takes effect from the next start.
     void watchNotes(NoteEventQueue* queue);
+    // Songs started from now on play on `out` while it takes their
+    // messages, and on the engine while it does not; null for the engine
+    // alone.
+    void sendTo(ExternalMidiOut* out);
     // The id of the song playing or ringing out now; 0 when none.
     std::uint32_t currentSongId() const;
     ~SongPlayer() override;
@@ -154,6 +159,7 @@ private:
     mutable std::mutex ownerMutex_;    // the fields below, for the threads that start and stop
     std::unique_ptr<Song> song_;       // the one the render plays, or the last one it played
     NoteEventQueue* notes_ = nullptr;
+    ExternalMidiOut* out_ = nullptr;
     std::uint32_t lastSongId_ = 0;
 
     // Shared with the render.

@@ -9,7 +9,8 @@
 #   - in a --songs follow lesson, the lit note played on the keyboard moves
 #     the lesson on, and a note an octave above counts as its key;
 #   - with --midi-in none the piano is no client of the server;
-#   - with --midi-out, key 13 clicked sends 9f 35 5a to the port named.
+#   - with --midi-out, key 13 clicked sends 9f 35 5a to the port named, and
+#     a song's instruments and notes go there, cut by the stop button.
 # usage: midi_keyboard.sh PROGRAM WAVPROBE DEMO_DIR JACKFAKE
 BB_DEADLINE=${BB_DEADLINE:-160}
 source "$(dirname "$0")/lib.sh"
@@ -190,6 +191,15 @@ sent() { grep -qx '9f 35 5a' "$synth_log"; }
 bb_poll 5 sent || failures+=("key 13's note on (9f 35 5a) did not reach the port: $(tail -n 5 "$synth_log")")
 sent_off() { grep -qx '8f 35 5a' "$synth_log"; }
 bb_poll 5 sent_off || failures+=("key 13's note off (8f 35 5a) did not reach the port")
+# A song goes there too: its instruments, its notes on its own channels,
+# and at the stop button its sound cut.
+bb_click "$song1_x" "$song_y"
+song_notes() { grep -Eq '^9[0-9a-e] ' "$synth_log"; }
+bb_poll 5 song_notes || failures+=("song 1's notes did not reach the port: $(tail -n 5 "$synth_log")")
+grep -Eq '^c[0-9a-e] ' "$synth_log" || failures+=("song 1's instruments did not reach the port")
+bb_click 798 "$song_y"
+cut() { grep -Eq '^b[0-9a-e] 78 00$' "$synth_log"; }
+bb_poll 5 cut || failures+=("the stop button did not cut the song's sound on the port")
 bb_signal_program TERM
 bb_wait_exit 10 || true
 

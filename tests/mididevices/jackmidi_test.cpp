@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kSmallSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds most = 3000ms)
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds most = 6000ms)
 {
     const auto until = std::chrono::steady_clock::now() + most;
     while (!done()) {

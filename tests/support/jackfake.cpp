@@ -65,6 +65,8 @@ int JackFake::process(jack_nframes_t frames, void* self)
         jack_midi_clear_buffer(buffer);
         for (const std::vector<std::uint8_t>& message : fake->outgoing_)
             (void)jack_midi_event_write(buffer, 0, message.data(), message.size());
+        if (!fake->outgoing_.empty())
+            fake->sentAt_.store(std::chrono::steady_clock::now().time_since_epoch().count());
         fake->outgoing_.clear();
         return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,11 @@ public:
     std::vector<std::vector<std::uint8_t>> take();
     // How many ports ours is connected to.
     int connections() const;
+    // When the process callback last wrote messages out, on the steady clock.
+    std::chrono::steady_clock::time_point lastSent() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(sentAt_.load()));
+    }
 
 private:
     JackFake() = default;
@@ -39,4 +46,5 @@ private:
     std::mutex mutex_;  // a test's own client: its process callback may wait
     std::vector<std::vector<std::uint8_t>> outgoing_;
     std::vector<std::vector<std::uint8_t>> received_;
+    std::atomic<std::chrono::steady_clock::rep> sentAt_{0};
 };

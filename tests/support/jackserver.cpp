@@ -34,6 +34,9 @@ JackServer::JackServer() : name_("zvtest" + std::to_string(::getpid()))
         return;
     }
     pid_ = pid;
+    // A server still starting is no fault to print.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
