@@ -36,7 +36,7 @@ constexpr int kMostRanges = 256;
 Range ranges[kMostRanges];
 std::atomic<int> rangeCount{0};
 
-Who whoAt(const void* address)
+[[maybe_unused]] Who whoAt(const void* address)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const int n = rangeCount.load(std::memory_order_acquire);
@@ -51,10 +51,10 @@ Who whoAt(const void* address)
 // by id (TidWatch), which another thread reads as they grow.
 __thread Counts* threadCounts = nullptr;
 __thread pid_t ownTid = 0;
-__thread bool inPeriod = false;
+[[maybe_unused]] __thread bool inPeriod = false;
 // Inside the OpenMP runtime's own set-up and end of a parallel region (the
 // runtime frees with tail calls, whose return address is its caller's).
-__thread bool inOpenMP = false;
+[[maybe_unused]] __thread bool inOpenMP = false;
 std::atomic<pid_t> watchedTid{0};
 std::atomic<long> tidCounts[kKinds][kWhoCount];
 
@@ -68,12 +68,12 @@ bool onWatchedTid()
     return ownTid == wanted;
 }
 
-bool watching()
+[[maybe_unused]] bool watching()
 {
     return threadCounts || onWatchedTid();
 }
 
-void note(Kind kind, Who who)
+[[maybe_unused]] void note(Kind kind, Who who)
 {
     const int w = static_cast<int>(who);
     if (Counts* c = threadCounts) {
