@@ -165,6 +165,32 @@ constexpr Option kOptions[] = {
          o.settings.midiOut = std::string(port);
          return {};
      }},
+    {"tempo", '\0', "PERCENT",
+     QT_TRANSLATE_NOOP("CommandLine", "songs and lessons at PERCENT of their speed, 25-200"),
+     [](Outcome& o, std::string_view value) -> Message {
+         int percent = 0;
+         const bool digits = !value.empty() && value.size() <= 3
+                             && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+         if (digits)
+             for (char c : value)
+                 percent = percent * 10 + (c - '0');
+         if (!digits || percent < kTempoMin || percent > kTempoMax)
+             return {QT_TRANSLATE_NOOP("CommandLine", "--tempo takes a whole percent from 25 to 200, not %1"),
+                     {quoted(value)}};
+         o.settings.tempoPercent = percent;
+         return {};
+     }},
+    {"check", '\0', "",
+     QT_TRANSLATE_NOOP("CommandLine", "check the data files (or the songs named) and exit"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.action = Action::Check;
+         return {};
+     }},
+    {"json", '\0', "", QT_TRANSLATE_NOOP("CommandLine", "with --check: one JSON object a file"),
+     [](Outcome& o, std::string_view) -> Message {
+         o.settings.json = true;
+         return {};
+     }},
     {"allow-screen-lock", '\0', "",
      QT_TRANSLATE_NOOP("CommandLine", "let the desktop lock and blank the screen"),
      [](Outcome& o, std::string_view) -> Message {
@@ -261,9 +287,11 @@ Outcome parse(std::span<const std::string_view> args)
     const int count = static_cast<int>(args.size());
     for (int i = 1; i < count; ++i) {
         const std::string_view arg = args[static_cast<std::size_t>(i)];
-        if (arg.size() < 2 || arg[0] != '-')
-            return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "unexpected argument %1 (the piano takes options only)"),
-                                {quoted(arg)}});
+        // Song files for --check, wherever it stands; refused below without it.
+        if (arg.size() < 2 || arg[0] != '-') {
+            out.settings.checkFiles.emplace_back(arg);
+            continue;
+        }
 
         const bool twoDashes = arg.starts_with("--");
         const Token token = split(arg.substr(twoDashes ? 2 : 1));
@@ -290,7 +318,7 @@ Outcome parse(std::span<const std::string_view> args)
             if (Message error = ours->apply(out, value); !error.empty())
                 return refuse(out, std::move(error));
             // Help and version are answered at once, whatever follows.
-            if (out.action != Action::Run)
+            if (out.action == Action::ShowHelp || out.action == Action::ShowVersion)
                 return out;
             continue;
         }
@@ -315,6 +343,14 @@ Outcome parse(std::span<const std::string_view> args)
             out.platformName = value;
         else if (qt->name == "display")
             out.displayName = value;
+    }
+    if (out.action != Action::Check) {
+        if (!out.settings.checkFiles.empty())
+            return refuse(out, {QT_TRANSLATE_NOOP("CommandLine", "unexpected argument %1 (the piano takes options "
+                                                                 "only, and song files after --check)"),
+                                {quoted(out.settings.checkFiles.front())}});
+        if (out.settings.json)
+            return refuse(out, QT_TRANSLATE_NOOP("CommandLine", "--json goes with --check"));
     }
     return out;
 }
@@ -374,7 +410,7 @@ QString helpText(std::string_view program, const i18n::Translation& translation)
     // wrapped within 80 columns under its first item.
     std::vector<QString> items;
     for (const Option& o : kOptions) {
-        if (o.name == "help" || o.name == "version")
+        if (o.name == "help" || o.name == "version" || o.name == "check" || o.name == "json")
             continue;
         QString item = QStringLiteral("[--") + QString::fromUtf8(o.name);
         if (!o.valueName.empty())
@@ -395,6 +431,8 @@ QString helpText(std::string_view program, const i18n::Translation& translation)
         line += u' ' + item;
     }
     text += line + u'\n';
+    text += QString(usage.size(), u' ') + u' ' + name
+            + translated(QT_TRANSLATE_NOOP("CommandLine", " --check [--json] [--data DIR] [SONG.mid ...]\n"));
     text += QString(usage.size(), u' ') + u' ' + name + QStringLiteral(" --help | --version\n\n");
     text += translated(QT_TRANSLATE_NOOP("CommandLine", "A full-screen on-screen piano for children, played with the mouse alone.\n"
                                                 "The \"X\" button at the top right closes it.\n\n"));
@@ -425,6 +463,7 @@ QString helpText(std::string_view program, const i18n::Translation& translation)
     const std::pair<int, const char*> statuses[] = {
         {kExitClosed, QT_TRANSLATE_NOOP("CommandLine", "the piano was closed, or the help or version was shown")},
         {kExitNoDisplay, QT_TRANSLATE_NOOP("CommandLine", "there is no graphical display to show the piano on")},
+        {kExitCheckRefused, QT_TRANSLATE_NOOP("CommandLine", "with --check: a file the piano would refuse")},
         {kExitUsage, QT_TRANSLATE_NOOP("CommandLine", "a wrong command line, or a data folder that cannot be used")},
     };
     for (const auto& [status, meaning] : statuses)

@@ -44,11 +44,14 @@ struct Message {
 inline constexpr int kExitClosed = 0;
 inline constexpr int kExitNoDisplay = 1;
 inline constexpr int kExitUsage = 2;
+// --check: a file the piano would refuse.
+inline constexpr int kExitCheckRefused = 1;
 
 enum class Action {
     Run,          // start the piano
     ShowHelp,     // print helpText() and exit
     ShowVersion,  // print versionText() and exit
+    Check,        // read the data files as the piano would, print what it finds, and exit
     Refuse,       // print the error and exit with kExitUsage
 };
 
@@ -80,7 +83,16 @@ struct Settings {
     // --midi-out: the MIDI port played on instead of the built-in
     // synthesizer while it is there; empty for none.
     std::string midiOut;
+    // --tempo: the speed songs and lessons play at, in percent of the song's
+    // own; the pitch stays.
+    int tempoPercent = 100;
+    // --check, --json and the song files named after them.
+    bool json = false;
+    std::vector<std::string> checkFiles;
 };
+
+inline constexpr int kTempoMin = 25;
+inline constexpr int kTempoMax = 200;
 
 // The zoom steps --zoom takes and fit chooses from.
 inline constexpr double kZoomMin = 1.0;

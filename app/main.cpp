@@ -1,5 +1,6 @@
 #include "app/closeonsignals.h"
 #include "app/commandline.h"
+#include "app/datacheck.h"
 #include "app/firstpicture.h"
 #include "art/art.h"
 #include "app/soundnotice.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 // Qt reads its scale factor once, at start; the zoom chosen again for a
@@ -227,6 +229,26 @@ void printError(const QString& text)
     plat::log::writeWithoutWaiting(STDERR_FILENO, "zvonkushka: " + i18n::localBytes(text) + "\n");
 }
 
+// --check: no window, no sound; the readers' own log lines would only repeat
+// what the report says.
+int runCheck(const cli::Settings& settings, const std::string& dataFolder, i18n::Translation& translation)
+{
+    int argc = 1;
+    char name[] = "zvonkushka";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    translation.install();
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    const std::vector<datacheck::FileReport> reports =
+        settings.checkFiles.empty() ? datacheck::checkFolder(dataFolder) : datacheck::checkSongs(settings.checkFiles);
+    // JSON is UTF-8 whatever the locale; the lines are for the user's terminal.
+    const std::string out = settings.json ? datacheck::jsonReport(reports).toStdString()
+                                          : i18n::localBytes(datacheck::textReport(reports));
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    return datacheck::exitStatus(reports) == 0 ? cli::kExitClosed : cli::kExitCheckRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +270,7 @@ int main(int argc, char** argv)
     case cli::Action::Refuse:
         printError(command.error.text(translation));
         return cli::kExitUsage;
+    case cli::Action::Check:
     case cli::Action::Run:
         break;
     }
@@ -264,6 +287,8 @@ int main(int argc, char** argv)
             return cli::kExitUsage;
         }
     }
+    if (command.action == cli::Action::Check)
+        return runCheck(command.settings, dataFolder, translation);
     // QApplication sees only Qt's arguments. The kept positions only ever
     // move towards the front, so argv is compacted in place.
     argc = 0;
@@ -358,6 +383,7 @@ int main(int argc, char** argv)
     plat::MediaSystem media(synth, dataFolder);
     if (!command.settings.midiOut.empty())
         media.sendSongsTo(&midiDevices);
+    media.setTempo(command.settings.tempoPercent);
     MidiKeyboardOutput keyboard(midi);
     MediaSongs songs(media);
     MediaLessonSound lessons(media);

@@ -58,7 +58,7 @@ void LessonController::songRead(std::optional<songs::Tune> tune)
     window_.lessonBegins(song, *tune);
     finished_ = false;
     lesson_ = std::make_unique<lesson::Lesson>(mode_, std::move(tune->steps), static_cast<lesson::Output&>(*this),
-                                                nowMs(), songLights_);
+                                                nowMs(), songLights_, sound_.tempoPercent());
     afterStep();
 }
 

@@ -40,4 +40,7 @@ public:
     // Ends the accompaniment, or the start under way, and silences what it
     // sounded.
     virtual void stop() = 0;
+    // The speed the accompaniment plays at, in percent of the song's own
+    // (--tempo): it tells when the song reaches a step.
+    virtual int tempoPercent() const { return 100; }
 };

@@ -100,3 +100,8 @@ void MediaLessonSound::stop()
     (void)media_.send(("stop " + song_).c_str());
     song_.clear();
 }
+
+int MediaLessonSound::tempoPercent() const
+{
+    return media_.tempo();
+}

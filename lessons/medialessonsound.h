@@ -31,6 +31,7 @@ public:
     void start(const std::string& song) override;
     void playUntil(std::int64_t us) override;
     void stop() override;
+    int tempoPercent() const override;
 
 private:
     // On this object's thread, for the start `generation`.

@@ -2,6 +2,105 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>Check</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>there is no such file</translation>
+    </message>
+    <message>
+        <source>it cannot be opened: not a regular file, no permission, or a read error; the piano shows an error at start and the instrument buttons keep their defaults</source>
+        <translation>it cannot be opened: not a regular file, no permission, or a read error; the piano shows an error at start and the instrument buttons keep their defaults</translation>
+    </message>
+    <message>
+        <source>line %1 is not a whole number (%2): the piano shows an error at start, and instrument buttons %1 to 12 keep their defaults</source>
+        <translation>line %1 is not a whole number (%2): the piano shows an error at start, and instrument buttons %1 to 12 keep their defaults</translation>
+    </message>
+    <message>
+        <source>%1 instruments, General MIDI programs %2</source>
+        <translation>%1 instruments, General MIDI programs %2</translation>
+    </message>
+    <message>
+        <source>only %1 lines: instrument buttons %2 to 12 play program 0</source>
+        <translation>only %1 lines: instrument buttons %2 to 12 play program 0</translation>
+    </message>
+    <message>
+        <source>it cannot be read: not a regular file, no permission, or a read error; the help panel says it is not found</source>
+        <translation>it cannot be read: not a regular file, no permission, or a read error; the help panel says it is not found</translation>
+    </message>
+    <message>
+        <source>%1 lines of help</source>
+        <translation>%1 lines of help</translation>
+    </message>
+    <message>
+        <source>shown cut short: the file is larger than 4 MiB</source>
+        <translation>shown cut short: the file is larger than 4 MiB</translation>
+    </message>
+    <message>
+        <source>shown cut short: it has more than 10000 lines</source>
+        <translation>shown cut short: it has more than 10000 lines</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>it cannot be read</translation>
+    </message>
+    <message>
+        <source>a picture of %1 x %2 pixels</source>
+        <translation>a picture of %1 x %2 pixels</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 KiB</source>
+        <translation>it is larger than %1 KiB</translation>
+    </message>
+    <message>
+        <source>it is not a standard MIDI file, or a damaged one (%1)</source>
+        <translation>it is not a standard MIDI file, or a damaged one (%1)</translation>
+    </message>
+    <message>
+        <source>it cannot be read: not a regular file, no permission, or a read error</source>
+        <translation>it cannot be read: not a regular file, no permission, or a read error</translation>
+    </message>
+    <message>
+        <source>%1 s long</source>
+        <translation>%1 s long</translation>
+    </message>
+    <message>
+        <source>instruments %1 and drums</source>
+        <translation>instruments %1 and drums</translation>
+    </message>
+    <message>
+        <source>instruments %1</source>
+        <translation>instruments %1</translation>
+    </message>
+    <message>
+        <source>drums only</source>
+        <translation>drums only</translation>
+    </message>
+    <message>
+        <source>no tune: plays to listen in the lessons</source>
+        <translation>no tune: plays to listen in the lessons</translation>
+    </message>
+    <message>
+        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</source>
+        <translation>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</translation>
+    </message>
+    <message>
+        <source>the tune begins after %1 s: the lesson waits that long for its first key</source>
+        <translation>the tune begins after %1 s: the lesson waits that long for its first key</translation>
+    </message>
+    <message>
+        <source>absent</source>
+        <translation>absent</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>read</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>read the data files from DIR, not the working directory</source>
@@ -30,10 +129,6 @@
     <message>
         <source>show the program&apos;s name and version and exit</source>
         <translation>show the program&apos;s name and version and exit</translation>
-    </message>
-    <message>
-        <source>unexpected argument %1 (the piano takes options only)</source>
-        <translation>unexpected argument %1 (the piano takes options only)</translation>
     </message>
     <message>
         <source>option --%1 takes no value</source>
@@ -210,6 +305,40 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>--volume takes a whole percent from 1 to 100, not %1</source>
         <translation>--volume takes a whole percent from 1 to 100, not %1</translation>
+    </message>
+    <message>
+        <source>songs and lessons at PERCENT of their speed, 25-200</source>
+        <translation>songs and lessons at PERCENT of their speed, 25-200</translation>
+    </message>
+    <message>
+        <source>--tempo takes a whole percent from 25 to 200, not %1</source>
+        <translation>--tempo takes a whole percent from 25 to 200, not %1</translation>
+    </message>
+    <message>
+        <source>check the data files (or the songs named) and exit</source>
+        <translation>check the data files (or the songs named) and exit</translation>
+    </message>
+    <message>
+        <source>with --check: one JSON object a file</source>
+        <translation>with --check: one JSON object a file</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only, and song files after --check)</source>
+        <translation>unexpected argument %1 (the piano takes options only, and song files after --check)</translation>
+    </message>
+    <message>
+        <source>--json goes with --check</source>
+        <translation>--json goes with --check</translation>
+    </message>
+    <message>
+        <source> --check [--json] [--data DIR] [SONG.mid ...]
+</source>
+        <translation> --check [--json] [--data DIR] [SONG.mid ...]
+</translation>
+    </message>
+    <message>
+        <source>with --check: a file the piano would refuse</source>
+        <translation>with --check: a file the piano would refuse</translation>
     </message>
 </context>
 <context>

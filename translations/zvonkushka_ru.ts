@@ -2,6 +2,105 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Check</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>такого файла нет</translation>
+    </message>
+    <message>
+        <source>it cannot be opened: not a regular file, no permission, or a read error; the piano shows an error at start and the instrument buttons keep their defaults</source>
+        <translation>его не удаётся открыть: не обычный файл, нет прав или ошибка чтения; пианино при запуске покажет ошибку, а у кнопок инструментов останутся инструменты по умолчанию</translation>
+    </message>
+    <message>
+        <source>line %1 is not a whole number (%2): the piano shows an error at start, and instrument buttons %1 to 12 keep their defaults</source>
+        <translation>строка %1 — не целое число (%2): пианино при запуске покажет ошибку, а у кнопок инструментов с %1 по 12 останутся инструменты по умолчанию</translation>
+    </message>
+    <message>
+        <source>%1 instruments, General MIDI programs %2</source>
+        <translation>инструментов: %1, программы General MIDI %2</translation>
+    </message>
+    <message>
+        <source>only %1 lines: instrument buttons %2 to 12 play program 0</source>
+        <translation>строк всего %1: кнопки инструментов с %2 по 12 играют программой 0</translation>
+    </message>
+    <message>
+        <source>it cannot be read: not a regular file, no permission, or a read error; the help panel says it is not found</source>
+        <translation>его не удаётся прочитать: не обычный файл, нет прав или ошибка чтения; панель помощи скажет, что файл не найден</translation>
+    </message>
+    <message>
+        <source>%1 lines of help</source>
+        <translation>строк помощи: %1</translation>
+    </message>
+    <message>
+        <source>shown cut short: the file is larger than 4 MiB</source>
+        <translation>будет показан не весь: файл больше 4 МиБ</translation>
+    </message>
+    <message>
+        <source>shown cut short: it has more than 10000 lines</source>
+        <translation>будет показан не весь: в нём больше 10000 строк</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>её не удаётся прочитать</translation>
+    </message>
+    <message>
+        <source>a picture of %1 x %2 pixels</source>
+        <translation>картинка %1 x %2 точек</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 KiB</source>
+        <translation>он больше %1 КиБ</translation>
+    </message>
+    <message>
+        <source>it is not a standard MIDI file, or a damaged one (%1)</source>
+        <translation>это не стандартный MIDI-файл или он повреждён (%1)</translation>
+    </message>
+    <message>
+        <source>it cannot be read: not a regular file, no permission, or a read error</source>
+        <translation>его не удаётся прочитать: не обычный файл, нет прав или ошибка чтения</translation>
+    </message>
+    <message>
+        <source>%1 s long</source>
+        <translation>длина %1 с</translation>
+    </message>
+    <message>
+        <source>instruments %1 and drums</source>
+        <translation>инструменты %1 и ударные</translation>
+    </message>
+    <message>
+        <source>instruments %1</source>
+        <translation>инструменты %1</translation>
+    </message>
+    <message>
+        <source>drums only</source>
+        <translation>только ударные</translation>
+    </message>
+    <message>
+        <source>no tune: plays to listen in the lessons</source>
+        <translation>мелодии нет: песенка просто звучит и в уроках</translation>
+    </message>
+    <message>
+        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</source>
+        <translation>мелодия уроков: дорожка %1 «%2», канал %3, инструмент %4, шагов %5 (клавиш в шаге не больше %6), от %7 до %8, первый шаг на %9 с</translation>
+    </message>
+    <message>
+        <source>the tune begins after %1 s: the lesson waits that long for its first key</source>
+        <translation>мелодия начинается после %1 с: столько урок ждёт первой клавиши</translation>
+    </message>
+    <message>
+        <source>absent</source>
+        <translation>нет файла</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>не принят: %1</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>прочитан</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>read the data files from DIR, not the working directory</source>
@@ -30,10 +129,6 @@
     <message>
         <source>show the program&apos;s name and version and exit</source>
         <translation>показать название и версию программы и выйти</translation>
-    </message>
-    <message>
-        <source>unexpected argument %1 (the piano takes options only)</source>
-        <translation>лишний аргумент %1 (пианино принимает только параметры)</translation>
     </message>
     <message>
         <source>option --%1 takes no value</source>
@@ -210,6 +305,40 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
     <message>
         <source>--volume takes a whole percent from 1 to 100, not %1</source>
         <translation>--volume принимает целое число процентов от 1 до 100, а не %1</translation>
+    </message>
+    <message>
+        <source>songs and lessons at PERCENT of their speed, 25-200</source>
+        <translation>песни и уроки со скоростью PERCENT %, 25-200</translation>
+    </message>
+    <message>
+        <source>--tempo takes a whole percent from 25 to 200, not %1</source>
+        <translation>--tempo принимает целое число процентов от 25 до 200, а не %1</translation>
+    </message>
+    <message>
+        <source>check the data files (or the songs named) and exit</source>
+        <translation>проверить файлы данных (или названные песни) и выйти</translation>
+    </message>
+    <message>
+        <source>with --check: one JSON object a file</source>
+        <translation>с --check: объект JSON на каждый файл</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only, and song files after --check)</source>
+        <translation>лишний аргумент %1 (пианино принимает только параметры, а с --check ещё и файлы песен)</translation>
+    </message>
+    <message>
+        <source>--json goes with --check</source>
+        <translation>--json используется вместе с --check</translation>
+    </message>
+    <message>
+        <source> --check [--json] [--data DIR] [SONG.mid ...]
+</source>
+        <translation> --check [--json] [--data DIR] [ПЕСНЯ.mid ...]
+</translation>
+    </message>
+    <message>
+        <source>with --check: a file the piano would refuse</source>
+        <translation>с --check: файл, который пианино не примет</translation>
     </message>
 </context>
 <context>

@@ -112,6 +112,11 @@ void MediaSystem::sendSongsTo(ExternalMidiOut* out)
         player_->sendTo(out);
 }
 
+void MediaSystem::setTempo(int percent)
+{
+    tempoPercent_.store(std::clamp(percent, 25, 200), std::memory_order_relaxed);
+}
+
 std::string MediaSystem::songPath(const std::string& name) const
 {
     return fileInFolder(folder_, name);
@@ -311,7 +316,7 @@ void MediaSystem::startWhenReady(std::uint64_t ticket, const Prepared& song)
             return;
         }
         pending_ = false;
-        started = player_->start(song.plan, song.options.leaveOut);
+        started = player_->start(song.plan, song.options.leaveOut, tempoPercent_.load(std::memory_order_relaxed));
         if (!started) {
             player_->unpin();
             name_.clear();

@@ -70,6 +70,10 @@ public:
     void sendSongsTo(ExternalMidiOut* out);
     // The path the song NAME is read from.
     std::string songPath(const std::string& name) const;
+    // The speed songs start at from now on, in percent of their own (25 to
+    // 200; 100, as written, unless set); the pitch stays.
+    void setTempo(int percent);
+    int tempo() const { return tempoPercent_.load(std::memory_order_relaxed); }
 
     // A song asked for starts once its instruments are loaded, off the
     // caller's thread. Returns when the last one asked for has started (or was
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
     ExternalMidiOut* songsOut_ = nullptr;  // guarded by stateMutex_
     std::atomic<SongPlayer*> livePlayer_{nullptr};  // the same, for the lesson's calls that never wait
+    std::atomic<int> tempoPercent_{100};
     std::unique_ptr<LatestJob> starter_;  // last: its job uses the rest
 };
 

@@ -79,6 +79,7 @@ struct SongPlayer::Song {
     std::size_t next = 0;
     std::int64_t clock = 0;       // frames played
     std::int64_t heldFrames = 0;  // frames waited at a hold
+    std::int64_t ringFrames = 0;  // kHeldNotesRingUs of the listener's time, whatever the tempo
     bool heldNotesEnded = false;
     bool released = false;
     bool modesChanged = false;  // the song sent a mode message
@@ -227,7 +228,7 @@ struct SongPlayer::Song {
             heldNotesEnded = false;
         } else if (!heldNotesEnded) {
             heldFrames += frames;
-            if (heldFrames >= framesOf(kHeldNotesRingUs)) {
+            if (heldFrames >= ringFrames) {
                 releaseNotes();
                 heldNotesEnded = true;
             }
@@ -329,13 +330,16 @@ void SongPlayer::unpin()
     engine_.unpinPrograms();
 }
 
-bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut)
+bool SongPlayer::start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut, int tempoPercent)
 {
     // Everything the audio thread will walk is made here.
     auto song = std::make_unique<Song>();
     song->synth = engine_.raw();
     song->engine = &engine_;
-    song->framesPerUs = engine_.sampleRate() / 1e6;
+    // A slower tempo gives each microsecond of the song more frames: every
+    // event, hold and position keeps its song time.
+    song->framesPerUs = engine_.sampleRate() / 1e6 * 100.0 / std::max(tempoPercent, 1);
+    song->ringFrames = static_cast<std::int64_t>(std::llround(engine_.sampleRate() / 1e6 * kHeldNotesRingUs));
     song->endAt = song->framesOf(plan.endUs);
     for (int ch = 0; ch < kMidiChannels; ++ch)
         song->channels[ch] = plan.channels[ch].used;

@@ -112,7 +112,9 @@ public:
 
     // Starts a song read by scanSong, held where holdAt last put it. It
     // sounds from the next rendered block on. False if it cannot be played.
-    bool start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut = {});
+    // `tempoPercent` plays it that much faster or slower (100: as written),
+    // the pitch unchanged; holds and positions stay in the song's own time.
+    bool start(const SongPlan& plan, std::optional<SongOptions::Part> leaveOut = {}, int tempoPercent = 100);
     // Ends the current song and silences everything it was sounding; a song
     // that already ended is only forgotten. Its instruments are let go once
     // nothing sounds.

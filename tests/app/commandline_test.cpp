@@ -322,6 +322,68 @@ private slots:
         QCOMPARE(QString::fromStdString(outcome.settings.midiOut), midiOut);
     }
 
+    void tempoValues_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("tempo");  // 0: refused
+        QTest::newRow("default") << QStringList{} << 100;
+        QTest::newRow("25, the slowest") << QStringList{"--tempo", "25"} << 25;
+        QTest::newRow("200, the fastest") << QStringList{"--tempo=200"} << 200;
+        QTest::newRow("075") << QStringList{"--tempo", "075"} << 75;
+        for (const char* bad : {"24", "201", "0", "-50", "50%", "1.5", "", "slow", "99999999999"})
+            QTest::addRow("tempo \"%s\"", bad) << QStringList{QStringLiteral("--tempo=") + bad} << 0;
+        QTest::newRow("tempo missing") << QStringList{"--tempo"} << 0;
+    }
+    void tempoValues()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, tempo);
+        const cli::Outcome outcome = parseArgs(args);
+        QCOMPARE(outcome.action, tempo ? cli::Action::Run : cli::Action::Refuse);
+        if (tempo)
+            QCOMPARE(outcome.settings.tempoPercent, tempo);
+        else
+            QVERIFY2(outcome.error.english().find("--tempo") != std::string::npos, outcome.error.english().c_str());
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("--check") << QStringList{"--check"} << true << false << QStringList{};
+        QTest::newRow("with --data and --json") << QStringList{"--json", "--data", "/srv/piano", "--check"} << true
+                                                << true << QStringList{};
+        QTest::newRow("songs before and after it") << QStringList{"a.mid", "--check", "/srv/b.mid"} << true << false
+                                                   << QStringList{"a.mid", "/srv/b.mid"};
+        QTest::newRow("--json alone") << QStringList{"--json"} << false << false << QStringList{};
+        QTest::newRow("songs without --check") << QStringList{"a.mid", "--data", "x"} << false << false
+                                               << QStringList{};
+        QTest::newRow("--check takes no value") << QStringList{"--check=1.mid"} << false << false << QStringList{};
+        QTest::newRow("--help still wins") << QStringList{"--check", "--help"} << true << false << QStringList{};
+    }
+    void check()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, accepted);
+        const cli::Outcome outcome = parseArgs(args);
+        if (!accepted) {
+            QCOMPARE(outcome.action, cli::Action::Refuse);
+            return;
+        }
+        if (args.contains("--help")) {
+            QCOMPARE(outcome.action, cli::Action::ShowHelp);
+            return;
+        }
+        QCOMPARE(outcome.action, cli::Action::Check);
+        QTEST(outcome.settings.json, "json");
+        QStringList files;
+        for (const std::string& f : outcome.settings.checkFiles)
+            files << QString::fromStdString(f);
+        QTEST(files, "files");
+    }
+
     void zoomValues_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -474,7 +536,11 @@ private slots:
                          : m.captured(2) == QLatin1String("key-names") ? QStringLiteral("solfege")
                          : m.captured(2) == QLatin1String("volume")    ? QStringLiteral("50")
                          : m.captured(2) == QLatin1String("midi-in")   ? QStringLiteral("none")
+                         : m.captured(2) == QLatin1String("tempo")     ? QStringLiteral("50")
                                                                        : QStringLiteral("value"));
+            // --json is only an addition to --check.
+            if (m.captured(2) == QLatin1String("json"))
+                args << QStringLiteral("--check");
             QVERIFY2(parseArgs(args).action != cli::Action::Refuse, qPrintable(args.join(' ')));
             if (m.hasCaptured(1))
                 QCOMPARE(parseArgs({"-" + m.captured(1)}).action, parseArgs({"--" + m.captured(2)}).action);

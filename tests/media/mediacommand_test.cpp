@@ -106,6 +106,8 @@ private slots:
     void nullCommandIsRefused();
     void switchingWhileTheAudioThreadRenders();
     void handOverWhileKeysAndHoldsComeFromOtherThreads();
+    void tempoPlaysTheSongSlowerOrFasterAtItsPitch_data();
+    void tempoPlaysTheSongSlowerOrFasterAtItsPitch();
 };
 
 void MediaCommandTest::playSoundsTheFileAndStopSilencesIt_data()
@@ -1134,3 +1136,46 @@ void MediaCommandTest::handOverWhileKeysAndHoldsComeFromOtherThreads()
 
 QTEST_GUILESS_MAIN(MediaCommandTest)
 #include "mediacommand_test.moc"
+
+void MediaCommandTest::tempoPlaysTheSongSlowerOrFasterAtItsPitch_data()
+{
+    QTest::addColumn<int>("tempo");
+    QTest::newRow("as written") << 100;
+    QTest::newRow("half speed") << 50;
+    QTest::newRow("a quarter") << 25;
+    QTest::newRow("double") << 200;
+}
+
+// A flute's A (440 Hz) a second into the song, held a second: at half speed
+// it comes after two seconds and lasts two, and it is still an A.
+void MediaCommandTest::tempoPlaysTheSongSlowerOrFasterAtItsPitch()
+{
+    QFETCH(int, tempo);
+    MediaRig rig;
+    QVERIFY(rig.valid());
+    QVERIFY(rig.dryMix());
+    Track t;
+    t.program(0, 0, kFlute).noteOn(smf::seconds(1.0), 0, 69).noteOff(smf::seconds(1.0), 0, 69).end();
+    QVERIFY(rig.writeSong("1.mid", smf::file({t})));
+    rig.media().setTempo(tempo);
+    QCOMPARE(rig.play("1.mid"), plat::MMResult{plat::MM_OK});
+    const double scale = 100.0 / tempo;
+    constexpr double kBlock = 0.025;
+    double onset = -1, end = -1;
+    std::vector<float> held;
+    for (int i = 0; i * kBlock < 2.5 * scale + 0.5; ++i) {
+        const std::vector<float> block = rig.render(kBlock);
+        const bool sounds = levelDb(block) > -45;
+        if (sounds && onset < 0)
+            onset = i * kBlock;
+        if (!sounds && onset >= 0 && end < 0)
+            end = i * kBlock;
+        if (sounds && i * kBlock > onset + 0.1 && held.size() < 8192)
+            held.insert(held.end(), block.begin(), block.end());
+    }
+    QVERIFY2(std::abs(onset - 1.0 * scale) <= 0.05, qPrintable(QString("onset at %1 s").arg(onset)));
+    // The flute rings a little after its note ends.
+    QVERIFY2(end > 2.0 * scale && end < 2.0 * scale + 0.6, qPrintable(QString("silent from %1 s").arg(end)));
+    QVERIFY2(std::abs(heardNote(held, rig.sampleRate()) - 69) < 0.5,
+             qPrintable(QString("heard note %1").arg(heardNote(held, rig.sampleRate()))));
+}
