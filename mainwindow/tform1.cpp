@@ -514,8 +514,9 @@ void TForm1::Timer1Timer()
     // The window covers the screen from its top-left corner, so its size
     // bounds the pointer's screen position. Every test uses these readings,
     // not the position after an earlier move of the same step.
-    const int x = desktop->pointerPos().x;
-    const int y = desktop->pointerPos().y;
+    const auto [first, second] = desktop->pointerReadings();
+    const int x = first.x;
+    const int y = second.y;
     // The pointer is read in the screen's pixels; the window's size is in
     // its own, which differ from them when the window is scaled.
     const qreal ratio = devicePixelRatioF();

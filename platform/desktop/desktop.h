@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The desktop calls of the kiosk guard: the desktop's own bars (panels,
@@ -35,6 +36,14 @@ public:
     virtual void showBarsNoActivate(const std::vector<BarWindow>& bars) = 0;
 
     virtual PointerPos pointerPos() = 0;  // screen pixels
+    // Two readings, the second right after the first. A desktop that can
+    // ask for both at once does so, in one round trip instead of two: the
+    // guard reads the pointer twice every 50 ms for as long as it runs.
+    virtual std::pair<PointerPos, PointerPos> pointerReadings()
+    {
+        const PointerPos first = pointerPos();
+        return {first, pointerPos()};
+    }
     // One relative movement, as a mouse would make it: the server's pointer
     // acceleration may apply, so the pointer can land short or beyond.
     virtual void movePointerRelative(int dx, int dy) = 0;

@@ -6,10 +6,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <optional>
 
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +44,11 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct XcbCloser {
+    void operator()(xcb_connection_t* link) const { xcb_disconnect(link); }
+};
+using XcbPtr = std::unique_ptr<xcb_connection_t, XcbCloser>;
 
 bool hasXTest(Display* display)
 {
@@ -141,6 +149,29 @@ public:
         return pos;
     }
 
+    // Xlib waits for each answer before the next question; XCB asks both
+    // and then reads the answers, which the server gives in order, one
+    // reading after the other. Its connection is opened at the first
+    // reading, after the window is up, not on the way to it.
+    std::pair<PointerPos, PointerPos> pointerReadings() override
+    {
+        if (!pointerLinkTried_) {
+            pointerLinkTried_ = true;
+            pointerLink_.reset(xcb_connect(DisplayString(display_.get()), nullptr));
+        }
+        xcb_connection_t* link = pointerLink_.get();
+        if (!link || xcb_connection_has_error(link))
+            return Desktop::pointerReadings();
+        const auto root = static_cast<xcb_window_t>(root_);
+        const xcb_query_pointer_cookie_t first = xcb_query_pointer(link, root);
+        const xcb_query_pointer_cookie_t second = xcb_query_pointer(link, root);
+        const std::optional<PointerPos> a = answer(link, first);
+        const std::optional<PointerPos> b = answer(link, second);
+        if (!a || !b)
+            return Desktop::pointerReadings();
+        return {*a, *b};
+    }
+
     void movePointerRelative(int dx, int dy) override
     {
         if (dx == 0 && dy == 0)
@@ -155,6 +186,15 @@ public:
 
 private:
     Atom intern(const char* name) const { return XInternAtom(display_.get(), name, False); }
+
+    static std::optional<PointerPos> answer(xcb_connection_t* link, xcb_query_pointer_cookie_t cookie)
+    {
+        const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+            xcb_query_pointer_reply(link, cookie, nullptr), &std::free);
+        if (!reply)
+            return std::nullopt;
+        return PointerPos{reply->root_x, reply->root_y};
+    }
 
     bool isDock(Window window) const
     {
@@ -186,6 +226,8 @@ private:
     bool xtest_;
     long owner_;
     BarReport* report_;
+    XcbPtr pointerLink_;
+    bool pointerLinkTried_ = false;
 };
 
 }  // namespace

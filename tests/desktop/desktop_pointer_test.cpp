@@ -97,6 +97,10 @@ private slots:
         desktop->movePointerRelative(delta.x(), delta.y());
         QCOMPARE(pointerPosition(display), landing);
         QCOMPARE(toPoint(desktop->pointerPos()), landing);
+        // The two readings asked at once give the same as one by one.
+        const auto [first, second] = desktop->pointerReadings();
+        QCOMPARE(toPoint(first), landing);
+        QCOMPARE(toPoint(second), landing);
     }
 
 private:
