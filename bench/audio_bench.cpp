@@ -3,7 +3,10 @@
 // core idle and busy) and the buffering the stream settled at, how soon the
 // stream pauses after the note ends, and what the process costs while
 // nothing sounds.
-// usage: audio_bench [SECONDS_PER_PHASE] [WAKE_NOTES]   (defaults 60 and 30; talks to $PULSE_SERVER)
+// usage: audio_bench [SECONDS_PER_PHASE] [WAKE_NOTES] [START_BUFFER_MS] [allbusy]
+//        (defaults 60, 30 and the program's own start; talks to $PULSE_SERVER);
+//        "allbusy": only the phase with every core busy, on a stream fresh
+//        at its start buffer, as a child's first key on a busy machine finds it
 //
 // With --render-thread, only what the render's thread (the client library's
 // stream thread, where the sound is rendered) allocates, frees, locks and
@@ -431,7 +434,13 @@ int main(int argc, char** argv)
     if (!std::getenv("PULSE_SERVER"))
         std::printf("note: PULSE_SERVER is not set; using whatever server the client library finds\n");
 
-    plat::BuiltinSynth synth;
+    // Another start buffer than the program's, to look for the smallest a
+    // machine bears.
+    plat::BuiltinSynthOptions options;
+    if (argc > 3)
+        options.latencyUsec = static_cast<int>(std::atof(argv[3]) * 1000.0);
+    std::printf("start buffer: %.1f ms\n", options.latencyUsec / 1000.0);
+    plat::BuiltinSynth synth(options);
     plat::MidiOutSystem midi(synth);
     plat::MidiOutHandle handle = 0;
     const auto openStart = Clock::now();
@@ -460,6 +469,22 @@ int main(int argc, char** argv)
     // Let the stream settle once (first note also picks the preset's samples).
     const double firstPauseMs = waitForPause(*out, 5);
     std::printf("paused before any note: %s\n", firstPauseMs >= 0 ? "yes" : "NO");
+
+    if (argc > 4 && std::string(argv[4]) == "allbusy") {
+        PhaseResult allBusy;
+        {
+            Spinners spin(cpus);
+            allBusy = holdNote(midi, handle, *out, phaseSeconds, true);
+        }
+        bench::printThreadScheduling("threads after the note:");
+        printPhase("note held, all cores busy", allBusy);
+        std::printf("RESULT start_buffer_ms=%.1f latency_median_ms=%.2f latency_max_ms=%.2f underruns_allbusy=%ld "
+                    "buffer_allbusy_ms=%.1f phase_s=%.0f\n",
+                    options.latencyUsec / 1000.0, allBusy.latencyMs.median, allBusy.latencyMs.max, allBusy.underruns,
+                    static_cast<double>(allBusy.bufferUsec) / 1000.0, phaseSeconds);
+        midi.midiOutClose(handle);
+        return 0;
+    }
 
     const PhaseResult idle = holdNote(midi, handle, *out, phaseSeconds, true);
     bench::printThreadScheduling("threads while a note sounds:");

@@ -138,7 +138,7 @@ private:
     std::string serverName_;
     std::string defaultSink_;
     double sinkRate_ = 0.0;
-    BufferPolicy buffer_{8000, 20000};
+    BufferPolicy buffer_{BufferPolicy::kStartUsec, BufferPolicy::kMostUsec};
 
     // The first try's answer, waited for by serverRate() outside the mainloop.
     std::mutex firstMutex_;

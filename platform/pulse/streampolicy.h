@@ -20,6 +20,13 @@ inline constexpr Usec kSecond = 1000 * kMsec;
 // update does not leave the keys slow for good.
 class BufferPolicy {
 public:
+    // Where the program's stream starts: the smallest buffer that two cores
+    // kept busy, with no real-time rights, played through a held key without
+    // an underrun (4 and 5 ms did not, every time); with the sink's own
+    // latency the server reports about 5 ms. The most bridges the stalls of
+    // a loaded machine.
+    static constexpr int kStartUsec = 6000;
+    static constexpr int kMostUsec = 20000;
     static constexpr int kStepUsec = 2000;
     // One starved moment is often reported twice, so raises are kept apart.
     static constexpr Usec kRaiseSpacing = 250 * kMsec;

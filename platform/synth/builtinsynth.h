@@ -5,6 +5,7 @@
 #include "platform/realtime/doorbell.h"
 #include "platform/synth/supervision.h"
 #include "platform/engine/synthengine.h"
+#include "platform/pulse/streampolicy.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,12 +24,13 @@ struct BuiltinSynthOptions {
     SynthConfig synth;
     // Without audio the engine is only rendered on request (offline tests).
     bool playAudio = true;
-    // Buffering asked of the sound server, its own latency included: below
-    // what a player can tell from zero (about 10 ms), with room for a busy core.
-    int latencyUsec = 8000;
+    // Buffering asked of the sound server, its own latency included: well
+    // below what a player can tell from zero (about 10 ms), and no more than
+    // a busy two-core machine needs.
+    int latencyUsec = stream::BufferPolicy::kStartUsec;
     // Where the machine is too busy for that, underruns raise it step by
     // step up to this instead of clicking on.
-    int maxLatencyUsec = 20000;
+    int maxLatencyUsec = stream::BufferPolicy::kMostUsec;
     std::string clientName = "Zvonkushka";
     // How long a sound server that is installed but not answering is waited
     // for (at start, or after it went away) before the sound card is used

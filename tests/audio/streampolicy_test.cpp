@@ -48,43 +48,45 @@ class StreamPolicyTest : public QObject {
 private slots:
     void buffer_data()
     {
+        // The program's own start (6 ms) and most (20 ms), so these rows are
+        // the policy it plays by.
         QTest::addColumn<std::vector<Event>>("events");
         QTest::addColumn<std::vector<int>>("sizes");  // the buffer after each event, in us
         QTest::newRow("one underrun raises a step")
-            << std::vector<Event>{underrunAt(0)} << std::vector<int>{10000};
+            << std::vector<Event>{underrunAt(0)} << std::vector<int>{8000};
         QTest::newRow("a second report of the same moment does not")
             << std::vector<Event>{underrunAt(0), underrunAt(100), underrunAt(249)}
-            << std::vector<int>{10000, 10000, 10000};
+            << std::vector<int>{8000, 8000, 8000};
         QTest::newRow("underruns kept apart raise each")
             << std::vector<Event>{underrunAt(0), underrunAt(250), underrunAt(600)}
-            << std::vector<int>{10000, 12000, 14000};
+            << std::vector<int>{8000, 10000, 12000};
         QTest::newRow("never above the most")
             << std::vector<Event>{underrunAt(0), underrunAt(300), underrunAt(600), underrunAt(900), underrunAt(1200),
-                                  underrunAt(1500), underrunAt(1800)}
-            << std::vector<int>{10000, 12000, 14000, 16000, 18000, 20000, 20000};
+                                  underrunAt(1500), underrunAt(1800), underrunAt(2100)}
+            << std::vector<int>{8000, 10000, 12000, 14000, 16000, 18000, 20000, 20000};
         QTest::newRow("ten calm minutes bring it a step down")
             << std::vector<Event>{underrunAt(0), underrunAt(300), played(599), played(2)}
-            << std::vector<int>{10000, 12000, 12000, 10000};
+            << std::vector<int>{8000, 10000, 10000, 8000};
         QTest::newRow("an underrun starts the calm again")
             << std::vector<Event>{underrunAt(0), played(599), underrunAt(600000), played(599), played(2)}
-            << std::vector<int>{10000, 10000, 12000, 12000, 10000};
+            << std::vector<int>{8000, 8000, 10000, 10000, 8000};
         QTest::newRow("an underrun at the most still starts the calm again")
             << std::vector<Event>{underrunAt(0), underrunAt(300), underrunAt(600), underrunAt(900), underrunAt(1200),
-                                  underrunAt(1500), played(500), underrunAt(2000), played(200)}
-            << std::vector<int>{10000, 12000, 14000, 16000, 18000, 20000, 20000, 20000, 20000};
+                                  underrunAt(1500), underrunAt(1800), played(500), underrunAt(2200), played(200)}
+            << std::vector<int>{8000, 10000, 12000, 14000, 16000, 18000, 20000, 20000, 20000, 20000};
         QTest::newRow("never below the start")
             << std::vector<Event>{underrunAt(0), played(601), played(601), played(601)}
-            << std::vector<int>{10000, 8000, 8000, 8000};
+            << std::vector<int>{8000, 6000, 6000, 6000};
         QTest::newRow("the server's own stall raises nothing for a second")
             << std::vector<Event>{stallEndedAt(0), underrunAt(10), underrunAt(500), underrunAt(999), underrunAt(1000)}
-            << std::vector<int>{8000, 8000, 8000, 8000, 10000};
+            << std::vector<int>{6000, 6000, 6000, 6000, 8000};
     }
     void buffer()
     {
         QFETCH(std::vector<Event>, events);
         QFETCH(std::vector<int>, sizes);
-        BufferPolicy policy(8000, 20000);
-        QCOMPARE(policy.current(), 8000);
+        BufferPolicy policy(BufferPolicy::kStartUsec, BufferPolicy::kMostUsec);
+        QCOMPARE(policy.current(), 6000);
         for (std::size_t i = 0; i < events.size(); ++i) {
             const int before = policy.current();
             bool changed = false;
