@@ -381,6 +381,44 @@ private slots:
         QCOMPARE(l.f.port.sent.back(), program(0));
     }
 
+    // A song whose tune begins after a 75 s introduction: the lesson waits on
+    // its lit key all that time, and its minute counts only from there, at
+    // the tempo the song plays at.
+    void aLongIntroductionKeepsTheLesson_data()
+    {
+        QTest::addColumn<int>("tempo");
+        QTest::newRow("as written") << 100;
+        QTest::newRow("--tempo 50") << 50;
+    }
+    void aLongIntroductionKeepsTheLesson()
+    {
+        QFETCH(int, tempo);
+        FormFixture f;
+        f.songMode = SongMode::Follow;
+        songs::Tune late = tune();
+        for (melody::Step& step : late.steps)
+            step.atUs += 75'000'000;
+        f.lessons.tunes["1.mid"] = late;
+        f.lessons.tempo = tempo;
+        f.create();
+        TForm1& form = *f.form;
+        form.controls().songButtons[0]->click();
+        const std::int64_t startMs = f.clockMs;
+        f.clockMs = startMs + 70'000;
+        form.LessonTick();
+        QVERIFY(form.currentLesson());
+        QCOMPARE(greenKeys(form), QList<int>{60});
+        const std::int64_t restMs = startMs + 75'500LL * 100 / tempo;
+        f.clockMs = restMs + lesson::kIdleEndMs - 1;
+        form.LessonTick();
+        QVERIFY(form.currentLesson());
+        QCOMPARE(greenKeys(form), QList<int>{60});
+        f.clockMs = restMs + lesson::kIdleEndMs;
+        form.LessonTick();
+        QVERIFY(!form.currentLesson());
+        QVERIFY(greenKeys(form).empty());
+    }
+
     void endOfSongCelebrates()
     {
         Lesson l(SongMode::Follow);

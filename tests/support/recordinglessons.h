@@ -40,6 +40,7 @@ public:
     }
     // The accompaniment plays its last event: the lesson hears of it, as
     // the song player tells it.
+    int tempoPercent() const override { return tempo; }
     void endAccompaniment()
     {
         if (running && listener)
@@ -52,6 +53,7 @@ public:
     bool running = false;
     int stops = 0;
     bool readLater = false;  // the song read only when the test calls tell()
+    int tempo = 100;         // --tempo
     std::optional<songs::Tune> answer;
     bool answered = false;
     Listener* listener = nullptr;
