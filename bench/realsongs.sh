@@ -19,7 +19,8 @@ packages=(openttd-openmsx freedink-data planetblupi-music-midi pianobooster simu
 mkdir -p "$cache/debs" "$cache/files"
 for p in "${packages[@]}"; do
     if [[ ! -d $cache/files/$p ]]; then
-        if ! (cd "$cache/debs" && apt-get download -qq "$p" >/dev/null); then
+        # As root apt warns that it downloads without its sandbox user; that is all.
+        if ! (cd "$cache/debs" && apt-get download -qq "$p" >/dev/null 2> >(grep -v 'unsandboxed' >&2)); then
             echo "realsongs.sh: cannot download $p (is 'apt-get update' needed?)" >&2
             exit 1
         fi

@@ -15,6 +15,7 @@
 #include "platform/songfile/songscan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -60,7 +61,47 @@ struct Found {
     bool read = false;
     std::string why;  // when not read
     std::optional<melody::Melody> tune;
+    std::optional<int> before;  // the channel the rule before this one took
 };
+
+// The rule the lessons had before, for comparison: the first track named
+// "melody" or "мелодия" with notes, its busiest channel; else the channel
+// with the most notes from F2 to E5, drums excepted, the higher on average
+// on a tie.
+std::optional<int> previousRule(const melody::SongNotes& song)
+{
+    const auto busiest = [&song](int track) -> std::optional<int> {
+        std::array<long long, 16> onKeys{}, all{}, sum{};
+        for (const melody::FileNote& n : song.notes) {
+            if (n.channel == 9 || (track >= 0 && n.track != track))
+                continue;
+            ++all[static_cast<std::size_t>(n.channel)];
+            sum[static_cast<std::size_t>(n.channel)] += n.key;
+            if (n.key >= melody::kLowestKey && n.key <= melody::kHighestKey)
+                ++onKeys[static_cast<std::size_t>(n.channel)];
+        }
+        std::optional<int> best;
+        for (std::size_t ch = 0; ch < 16; ++ch) {
+            if (all[ch] == 0)
+                continue;
+            if (!best) {
+                best = static_cast<int>(ch);
+                continue;
+            }
+            const auto b = static_cast<std::size_t>(*best);
+            if (onKeys[ch] > onKeys[b] || (onKeys[ch] == onKeys[b] && sum[ch] * all[b] > sum[b] * all[ch]))
+                best = static_cast<int>(ch);
+        }
+        return best;
+    };
+    for (std::size_t t = 0; t < song.trackNames.size(); ++t) {
+        if (melody::namesMelody(song.trackNames[t])) {
+            if (const auto ch = busiest(static_cast<int>(t)))
+                return ch;
+        }
+    }
+    return busiest(-1);
+}
 
 Found findTune(const std::string& path)
 {
@@ -76,7 +117,9 @@ Found findTune(const std::string& path)
         return f;
     }
     f.read = true;
-    f.tune = melody::findMelody(melody::songNotesOf(plan.value()));
+    const melody::SongNotes notes = melody::songNotesOf(plan.value());
+    f.tune = melody::findMelody(notes);
+    f.before = previousRule(notes);
     return f;
 }
 
@@ -120,7 +163,7 @@ int main(int argc, char** argv)
     const std::string root = argv[2];
 
     std::printf("%-70s %-8s %-6s %s\n", "file", "expected", "found", "steps / most keys / under 120 ms");
-    int right = 0, judged = 0, missing = 0;
+    int right = 0, judged = 0, missing = 0, rightBefore = 0;
     for (const Reference& r : reference) {
         const std::string path = root + "/" + r.package + "/" + r.path;
         const Found f = findTune(path);
@@ -142,6 +185,11 @@ int main(int argc, char** argv)
             stepText = std::to_string(s.steps) + " / " + std::to_string(s.maxKeys) + " / " + std::to_string(s.quick);
         }
         right += ok ? 1 : 0;
+        rightBefore += (r.channels.empty() && !f.before)
+                               || (f.before
+                                   && std::find(r.channels.begin(), r.channels.end(), *f.before + 1) != r.channels.end())
+                           ? 1
+                           : 0;
         std::printf("%-70s %-8s %-6s %s%s\n", (r.package + "/" + r.path).c_str(), channelList(r.channels).c_str(),
                     found.c_str(), stepText.c_str(), ok ? "" : "   <-- differs");
     }
@@ -168,6 +216,8 @@ int main(int argc, char** argv)
 
     std::printf("\nRESULT tune_right=%d judged=%d agreement_percent=%.1f not_read=%d\n", right, judged,
                 judged ? 100.0 * right / judged : 0.0, missing);
+    std::printf("RESULT previous_rule_right=%d previous_rule_percent=%.1f\n", rightBefore,
+                judged ? 100.0 * rightBefore / judged : 0.0);
     std::printf("RESULT files=%zu refused=%zu with_tune=%zu most_keys_in_a_step=%zu steps_over_3_keys=%zu "
                 "files_quarter_steps_under_120ms=%zu\n",
                 files, refused, withTune, mostKeys, overThree, manyQuick);
