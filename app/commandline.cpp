@@ -285,10 +285,16 @@ Outcome parse(std::span<const std::string_view> args)
         return out;
     out.qtArguments.push_back(0);
     const int count = static_cast<int>(args.size());
+    const bool checking = std::find(args.begin() + 1, args.end(), std::string_view("--check")) != args.end();
     for (int i = 1; i < count; ++i) {
         const std::string_view arg = args[static_cast<std::size_t>(i)];
-        // Song files for --check, wherever it stands; refused below without it.
+        // Song files for --check, wherever it stands; without it, an argument
+        // that is no option is refused as it always was.
         if (arg.size() < 2 || arg[0] != '-') {
+            if (!checking)
+                return refuse(out, {QT_TRANSLATE_NOOP("CommandLine",
+                                                      "unexpected argument %1 (the piano takes options only)"),
+                                    {quoted(arg)}});
             out.settings.checkFiles.emplace_back(arg);
             continue;
         }

@@ -340,6 +340,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>with --check: a file the piano would refuse</source>
         <translation>with --check: a file the piano would refuse</translation>
     </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only)</source>
+        <translation>unexpected argument %1 (the piano takes options only)</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>

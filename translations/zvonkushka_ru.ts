@@ -340,6 +340,10 @@ Qt&apos;s own options are passed on to Qt, e.g. -platform NAME, -display DISPLAY
         <source>with --check: a file the piano would refuse</source>
         <translation>с --check: файл, который пианино не примет</translation>
     </message>
+    <message>
+        <source>unexpected argument %1 (the piano takes options only)</source>
+        <translation>лишний аргумент %1 (пианино принимает только параметры)</translation>
+    </message>
 </context>
 <context>
     <name>FileError</name>

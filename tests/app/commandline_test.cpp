@@ -360,6 +360,8 @@ private slots:
         QTest::newRow("--json alone") << QStringList{"--json"} << false << false << QStringList{};
         QTest::newRow("songs without --check") << QStringList{"a.mid", "--data", "x"} << false << false
                                                << QStringList{};
+        QTest::newRow("--check only as --data's value") << QStringList{"--data", "--check", "a.mid"} << false
+                                                        << false << QStringList{};
         QTest::newRow("--check takes no value") << QStringList{"--check=1.mid"} << false << false << QStringList{};
         QTest::newRow("--help still wins") << QStringList{"--check", "--help"} << true << false << QStringList{};
     }
