@@ -30,7 +30,6 @@ namespace {
 
 constexpr double kRate = 48000;
 constexpr int kRequestFrames = 96;  // 2 ms
-constexpr int kStreamBufferMs = 8;  // the stream's buffer, as the piano asks the sound server
 constexpr float kAudible = 1e-4f;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -101,6 +100,7 @@ int main(int argc, char** argv)
     });
 
     std::vector<double> toQueue, toSound;
+    std::uint32_t jitter = 1;
     const auto at = [](Clock::rep count) { return Clock::time_point(Clock::duration(count)); };
     for (int round = 0; round < rounds; ++round) {
         firstSound.store(0);
@@ -121,11 +121,16 @@ int main(int argc, char** argv)
         // Quiet again before the next note, the stream's render going on.
         for (int i = 0; i < 300 && engine.activeVoices() > 0; ++i)
             std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(37ms);  // lands each note at another point of the 2 ms request
+        // Each note lands at another point of the 2 ms request and of
+        // JACK's period.
+        jitter = jitter * 1103515245u + 12345u;
+        std::this_thread::sleep_for(std::chrono::microseconds(20000 + (jitter >> 8) % 10667));
     }
     stop.store(true);
     stream.join();
 
+    // The stream's buffer, as the piano asks the sound server for it.
+    const double bufferMs = plat::BuiltinSynthOptions{}.latencyUsec / 1000.0;
     const bench::Summary queue = bench::summarize(toQueue);
     const bench::Summary sound = bench::summarize(toSound);
     std::printf("midi_latency_bench: %zu of %d notes from a JACK keyboard (dummy driver, 48 kHz), the engine\n"
@@ -134,8 +139,8 @@ int main(int argc, char** argv)
     std::printf("keyboard's JACK cycle -> render's queue: median %.3f ms, max %.3f ms\n", queue.median, queue.max);
     std::printf("keyboard's JACK cycle -> first audible sample rendered: median %.3f ms, max %.3f ms\n",
                 sound.median, sound.max);
-    std::printf("heard after the stream's %d ms buffer: median %.3f ms, max %.3f ms (goal: within the buffer "
-                "+ 2 ms, %d ms)\n",
-                kStreamBufferMs, kStreamBufferMs + sound.median, kStreamBufferMs + sound.max, kStreamBufferMs + 2);
+    std::printf("heard after the stream's %.0f ms buffer: median %.3f ms, max %.3f ms (goal: within the buffer "
+                "+ 2 ms, %.0f ms)\n",
+                bufferMs, bufferMs + sound.median, bufferMs + sound.max, bufferMs + 2);
     return 0;
 }
