@@ -168,12 +168,15 @@ void MidiDevices::Thread::run()
     }
     nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
 
+    // The sequencer's descriptors stay the same while its client is open.
+    std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}};
+    if (alsa_) {
+        const std::vector<pollfd> more = alsa_->descriptors();
+        fds.insert(fds.end(), more.begin(), more.end());
+    }
     for (;;) {
-        std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}};
-        if (alsa_) {
-            const std::vector<pollfd> more = alsa_->descriptors();
-            fds.insert(fds.end(), more.begin(), more.end());
-        }
+        for (pollfd& fd : fds)
+            fd.revents = 0;
         const Clock::time_point now = Clock::now();
         int timeout = -1;
         if (options.useJack && !jack_)
