@@ -129,10 +129,9 @@ private slots:
         struct stat st {};
         QVERIFY(::fstat(fds[1], &st) == 0);
         const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-        if (journal)
-            ::setenv("JOURNAL_STREAM", stream.c_str(), 1);
-        else
-            ::setenv("JOURNAL_STREAM", "1:2", 1);
+        // Through Qt, whose lock the test's watchdog thread takes to read
+        // the environment.
+        qputenv("JOURNAL_STREAM", journal ? QByteArray::fromStdString(stream) : QByteArray("1:2"));
         {
             const i18n::Translation english(i18n::Language::English);
             const applog::LogOutput output(english, fds[1]);
@@ -140,7 +139,7 @@ private slots:
             plat::log::warning(plat::log::Area::Songs, "a fault in %1", {"x"});
             plat::log::info(plat::log::Area::Sound, "a recovery");
         }
-        ::unsetenv("JOURNAL_STREAM");
+        qunsetenv("JOURNAL_STREAM");
         ::close(fds[1]);
         std::string got;
         char buffer[4096];

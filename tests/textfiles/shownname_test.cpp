@@ -5,7 +5,6 @@
 
 #include <QTest>
 
-#include <cstdlib>
 #include <string>
 
 #include <locale.h>
@@ -14,7 +13,9 @@ class ShownNameTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ::unsetenv("LC_ALL"); }
+    // Qt's own calls change the environment: the test's watchdog thread reads
+    // it at each test function's start, under the same lock.
+    void cleanup() { qunsetenv("LC_ALL"); }
 
     void shown_data()
     {
@@ -42,7 +43,7 @@ private slots:
             ::freelocale(there);
         else
             QSKIP("the locale is not installed here");
-        ::setenv("LC_ALL", locale.toLatin1().constData(), 1);
+        qputenv("LC_ALL", locale.toLatin1());
         QCOMPARE(plat::text::shownName(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))),
                  shown);
     }
