@@ -54,6 +54,20 @@ std::optional<double> parseZoomFactor(std::string_view text)
     return factor;
 }
 
+// "50", "100": a whole percent in plain digits (no sign, no spaces), from
+// `least` to `most`.
+std::optional<int> parsePercent(std::string_view text, int least, int most)
+{
+    if (text.empty() || text.size() > 3 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int percent = 0;
+    for (char c : text)
+        percent = percent * 10 + (c - '0');
+    if (percent < least || percent > most)
+        return std::nullopt;
+    return percent;
+}
+
 // One of our options. The table below is the single place an option is
 // declared: the parser and --help both read it.
 struct Option {
@@ -134,16 +148,11 @@ constexpr Option kOptions[] = {
      }},
     {"volume", '\0', "PERCENT", QT_TRANSLATE_NOOP("CommandLine", "the loudest the piano plays, 1-100 (default 100)"),
      [](Outcome& o, std::string_view value) -> Message {
-         int percent = 0;
-         const bool digits = !value.empty() && value.size() <= 3
-                             && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-         if (digits)
-             for (char c : value)
-                 percent = percent * 10 + (c - '0');
-         if (!digits || percent < 1 || percent > 100)
+         const std::optional<int> percent = parsePercent(value, 1, 100);
+         if (!percent)
              return {QT_TRANSLATE_NOOP("CommandLine", "--volume takes a whole percent from 1 to 100, not %1"),
                      {quoted(value)}};
-         o.settings.volumePercent = percent;
+         o.settings.volumePercent = *percent;
          return {};
      }},
     {"midi-in", '\0', "WHICH",
@@ -168,16 +177,11 @@ constexpr Option kOptions[] = {
     {"tempo", '\0', "PERCENT",
      QT_TRANSLATE_NOOP("CommandLine", "songs and lessons at PERCENT of their speed, 25-200"),
      [](Outcome& o, std::string_view value) -> Message {
-         int percent = 0;
-         const bool digits = !value.empty() && value.size() <= 3
-                             && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-         if (digits)
-             for (char c : value)
-                 percent = percent * 10 + (c - '0');
-         if (!digits || percent < kTempoMin || percent > kTempoMax)
+         const std::optional<int> percent = parsePercent(value, kTempoMin, kTempoMax);
+         if (!percent)
              return {QT_TRANSLATE_NOOP("CommandLine", "--tempo takes a whole percent from 25 to 200, not %1"),
                      {quoted(value)}};
-         o.settings.tempoPercent = percent;
+         o.settings.tempoPercent = *percent;
          return {};
      }},
     {"check", '\0', "",
