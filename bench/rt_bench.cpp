@@ -1,6 +1,6 @@
 // What the render thread's real-time priority is worth: a note held while
 // one core is kept busy, on a fresh stream each round (so every round starts
-// from the 8 ms buffer), once with the priority the program was granted and
+// from the stream's start buffer), once with the priority the program was granted and
 // once with the render thread put back to normal scheduling, the rounds
 // taking turns so that a change in the machine's load falls on both alike.
 // usage: rt_bench [SECONDS_PER_ROUND] [ROUNDS_EACH]   (defaults 30 and 2; talks to $PULSE_SERVER)
