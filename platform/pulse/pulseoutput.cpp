@@ -526,8 +526,10 @@ void PulseOutput::post(unsigned request)
     // served with that one.
     if (requests_.fetch_or(request, std::memory_order_acq_rel) != 0)
         return;
+    // The counter cannot fill up, and a ring that fails is made good by the
+    // next request's, since the bits wait in the word.
     const std::uint64_t one = 1;
-    (void)::write(requestFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t rang = ::write(requestFd_, &one, sizeof one);
 }
 
 void PulseOutput::onRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* p)
@@ -539,8 +541,9 @@ void PulseOutput::onRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_fla
 // the server for anything while it plays.
 void PulseOutput::serveRequests()
 {
+    // Only the counter's reset matters: the requests are in the word.
     std::uint64_t rings = 0;
-    (void)::read(requestFd_, &rings, sizeof rings);
+    [[maybe_unused]] const ssize_t cleared = ::read(requestFd_, &rings, sizeof rings);
     const unsigned requests = requests_.exchange(0, std::memory_order_acq_rel);
     if (link_ != Link::Playing || !stream_)
         return;  // a new stream starts corked, at the buffer stored last

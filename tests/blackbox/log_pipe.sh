@@ -54,8 +54,10 @@ refused=$(grep -c 'zvonkushka\.songs warning' "$drained")
 left_out=$(grep -oE 'zvonkushka warning: [0-9]+ lines of the log were left out' "$drained" | grep -oE '[0-9]+' | head -n 1)
 bb_log "full: $refused refusals written, ${left_out:-no} lines left out"
 [[ -n $left_out ]] || bb_fail "full: the log does not say that lines were left out: $(tail -c 400 "$drained")"
-bb_check "full: $refused refusals written and $left_out left out, want $clicks in all" \
-    "$refused + $left_out == $clicks"
+# Every refusal is either written or counted; the count may hold a few other
+# lines as well (a busy machine's line about a raised sound buffer).
+bb_check "full: $refused refusals written and $left_out left out, want at least $clicks in all" \
+    "$refused <= $clicks && $refused + $left_out >= $clicks"
 ended
 exec {full_reader}<&-
 
