@@ -33,3 +33,21 @@ cpu_percent() {
     b=$(cpu_ticks "$1")
     awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * (b - a) / hz / s }'
 }
+# run_ns PID: nanoseconds on a CPU so far, summed over the process's live
+# threads (the scheduler's own count, not 10 ms ticks).
+run_ns() {
+    local t n sum=0
+    for t in /proc/"$1"/task/*/schedstat; do
+        read -r n _ <"$t" 2>/dev/null && sum=$((sum + n))
+    done
+    echo "$sum"
+}
+# cpu_share PID SECONDS: as cpu_percent, to a thousandth of a per cent; a
+# thread that ends meanwhile is not counted.
+cpu_share() {
+    local a b t0
+    a=$(run_ns "$1") t0=$EPOCHREALTIME
+    sleep "$2"
+    b=$(run_ns "$1")
+    awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$EPOCHREALTIME" 'BEGIN { printf "%.3f", 100 * (b - a) / 1e9 / (t1 - t0) }'
+}

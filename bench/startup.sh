@@ -1,10 +1,13 @@
 #!/bin/bash
 # bench/startup.sh BUILD_DIR [ROUNDS]: how fast the piano starts, side by
-# side with VMPK (when installed), in a private desktop session (Xvfb,
-# openbox, PulseAudio with a null sink). ROUNDS (default 5) starts of each,
-# interleaved, so both meet the same machine; medians are printed. Nothing
-# is judged: the machine's load moves these numbers, so they are for a
-# person to read. Nothing is installed from here.
+# side with a bare Qt window (bench/barewindow: the floor) and with VMPK, in
+# a private desktop session (Xvfb, openbox, PulseAudio with a null sink).
+# ROUNDS (default 5) starts of each, interleaved, so all meet the same
+# machine; medians are printed. Nothing is judged: the machine's load moves
+# these numbers, so they are for a person to read. VMPK, a program of
+# others to compare with, is installed here with apt-get when it is missing
+# and the script may (root, or sudo without a password); it is never part
+# of the piano's own dependencies.
 #
 # For each start: exec until the window manager lists the window (as
 # bench/run.sh); for the piano also until a key pressed the moment the
@@ -22,10 +25,19 @@ here=$(dirname "$(readlink -f "$0")")
 demo=$build/demo
 program=$build/app/zvonkushka
 probe=$build/tests/support/wavprobe
-for f in "$program" "$probe" "$demo/instr.ini"; do
+bare=$build/bench/barewindow
+for f in "$program" "$probe" "$bare" "$demo/instr.ini"; do
     [[ -e $f ]] || { echo "missing $f: build the tree first" >&2; exit 2; }
 done
 vmpk=$(command -v vmpk || true)
+if [[ -z $vmpk ]]; then
+    as_root=()
+    ((EUID == 0)) || as_root=(sudo -n)
+    echo "VMPK is not installed; installing it for this comparison (apt-get install vmpk)"
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends vmpk >/dev/null 2>&1 ||
+        echo "could not install VMPK: the piano and the bare window are measured alone"
+    vmpk=$(command -v vmpk || true)
+fi
 
 BB_NAME=startup
 BB_DEADLINE=${BB_DEADLINE:-$((120 + rounds * 60))}
@@ -145,15 +157,31 @@ run_ours() {
     # Past the note's fade and the stream's pause.
     sleep 2
     local cpu
-    cpu=$(cpu_percent "$pid" 10)
+    cpu=$(cpu_share "$pid" 10)
+    # A key on the paused stream, as a child's next one finds it: from the
+    # press to the first audible sample on the sink's monitor, recorded in
+    # 1 ms fragments so that the file's length keeps up with the clock.
+    BB_RECORD_FRAGMENT_MS=1 bb_record_start "$rec"
+    sleep 0.3
+    local rest_pos
+    rest_pos=$(bb_record_position)
+    xdotool mousedown 1
+    sleep 0.4
+    xdotool mouseup 1
+    bb_record_until "$(awk -v d="$rest_pos" 'BEGIN { print d + 0.5 }')"
+    bb_record_stop
+    bb_probe "$rec" "$rest_pos" 0.45
+    local rested_ms="-"
+    awk -v o="$BB_ONSET" 'BEGIN { exit !(o >= 0) }' && rested_ms=$(awk -v o="$BB_ONSET" -v d="$rest_pos" 'BEGIN { printf "%.1f", (o - d) * 1000 }')
+    [[ $rested_ms != - ]] && echo "$rested_ms" >>"$out/ours.rested"
     echo "$window_ms" >>"$out/ours.window"
     [[ $sound_ms != - ]] && echo "$sound_ms" >>"$out/ours.sound"
     [[ $sound_ms != - ]] && echo "$after_press_ms" >>"$out/ours.afterpress"
     [[ -n $latency ]] && echo "$latency" >>"$out/ours.latency"
     echo "$rss" >>"$out/ours.rss"
     echo "$cpu" >>"$out/ours.cpu"
-    printf 'round %d  piano: window %s ms, key heard %s ms after exec (%s ms after the press), latency %s ms, RSS %.1f MB, idle CPU %s %% (load %s)\n' \
-        "$1" "$window_ms" "$sound_ms" "$after_press_ms" "${latency:--}" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$cpu" "$(load)"
+    printf 'round %d  piano: window %s ms, key heard %s ms after exec (%s ms after the press), latency %s ms, RSS %.1f MB, idle CPU %s %%, a key after rest heard %s ms after the press (load %s)\n' \
+        "$1" "$window_ms" "$sound_ms" "$after_press_ms" "${latency:--}" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$cpu" "$rested_ms" "$(load)"
     stop_program "$pid"
     rm -f "$rec"
 }
@@ -179,7 +207,7 @@ run_vmpk() {
     rss=$(status_kb "$pid" VmRSS)
     latency=$(stream_latency "$pid")
     sleep 2
-    cpu=$(cpu_percent "$pid" 10)
+    cpu=$(cpu_share "$pid" 10)
     echo "$window_ms" >>"$out/vmpk.window"
     echo "$rss" >>"$out/vmpk.rss"
     echo "$cpu" >>"$out/vmpk.cpu"
@@ -189,10 +217,32 @@ run_vmpk() {
     stop_program "$pid"
 }
 
+# run_bare ROUND: one start of the bare Qt window, the floor.
+run_bare() {
+    local before t0 pid
+    drain
+    before=$(clients)
+    t0=$EPOCHREALTIME
+    "$bare" 3 >"$out/bare$1.log" 2>&1 &
+    pid=$!
+    bb__prog_pid=$pid
+    if ! wait_new_window "$before"; then
+        echo "round $1: no bare window in 30 s: $(tail -n 3 "$out/bare$1.log")"
+        stop_program "$pid"
+        return
+    fi
+    local window_ms
+    window_ms=$(ms_between "$t0" "$SHOWN_AT")
+    echo "$window_ms" >>"$out/bare.window"
+    printf 'round %d  bare Qt window: window %s ms (load %s)\n' "$1" "$window_ms" "$(load)"
+    stop_program "$pid"
+}
+
 printf 'load at start: %s\n' "$(load)"
 [[ -n $vmpk ]] || echo "VMPK is not installed: the piano is measured alone"
 for ((r = 1; r <= rounds; r++)); do
     run_ours "$r"
+    run_bare "$r"
     [[ -n $vmpk ]] && run_vmpk "$r"
 done
 kill "$spy_pid" 2>/dev/null
@@ -201,19 +251,22 @@ exec {spy_fd}<&-
 med() { [[ -s $out/$1 ]] && median <"$out/$1" || echo "-"; }
 span() { [[ -s $out/$1 ]] && range <"$out/$1" || echo "-"; }
 mb() { [[ $1 == - ]] && echo "-" || awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
-ours_window=$(med ours.window) vmpk_window=$(med vmpk.window)
-ratio="-"
-[[ $ours_window != - && $vmpk_window != - ]] &&
-    ratio=$(awk -v a="$ours_window" -v b="$vmpk_window" 'BEGIN { printf "%.2f", a / b }')
+ours_window=$(med ours.window) vmpk_window=$(med vmpk.window) bare_window=$(med bare.window)
+ratio_of() { [[ $1 != - && $2 != - ]] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }' || echo "-"; }
+ratio=$(ratio_of "$ours_window" "$vmpk_window")
+ratio_bare=$(ratio_of "$ours_window" "$bare_window")
 
 printf '\n===== medians of %d starts (load now %s) =====\n' "$rounds" "$(load)"
 printf '%-46s %-24s %-24s %s\n' "figure" "piano" "VMPK" "target"
 row() { printf '%-46s %-24s %-24s %s\n' "$1" "$2" "$3" "$4"; }
 row "exec -> window listed (range)" "$ours_window ms ($(span ours.window))" \
     "$vmpk_window ms ($(span vmpk.window))" "<= 200 ms"
-row "window time, piano / VMPK" "$ratio" "" "<= 0.7"
+row "exec -> bare Qt window listed (range)" "$bare_window ms ($(span bare.window))" "" ""
+row "window time, piano / bare Qt window" "$ratio_bare" "" "<= 1.5"
+row "window time, piano / VMPK" "$ratio" "" "<= 0.6"
 row "exec -> first key heard (range)" "$(med ours.sound) ms ($(span ours.sound))" "-" "no note lost"
 row "press -> first key heard" "$(med ours.afterpress) ms ($(span ours.afterpress))" "-" ""
-row "output latency while a key sounds" "$(med ours.latency) ms" "$(med vmpk.latency) ms" "<= 10 ms"
+row "press -> heard, a key after rest" "$(med ours.rested) ms ($(span ours.rested))" "-" "buffer + 2 ms"
+row "output latency while a key sounds" "$(med ours.latency) ms" "$(med vmpk.latency) ms" "<= 5 ms"
 row "VmRSS 3 s after exec" "$(mb "$(med ours.rss)")" "$(mb "$(med vmpk.rss)")" "<= 70 MB"
-row "CPU over 10 s idle" "$(med ours.cpu) %" "$(med vmpk.cpu) %" "<= 0.4 %"
+row "CPU over 10 s idle" "$(med ours.cpu) %" "$(med vmpk.cpu) %" "<= 0.2 %"

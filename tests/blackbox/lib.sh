@@ -533,9 +533,10 @@ bb_record_start() {
     bb__rec_file=$1
     rm -f "$bb__rec_file"
     # Short fragments: the file grows steadily, so its length tells how far
-    # the recording has got.
+    # the recording has got. BB_RECORD_FRAGMENT_MS makes them shorter still
+    # for a benchmark that times a few milliseconds.
     timeout --foreground -k 5 "$BB_LIFETIME" \
-        parec -d bbsink.monitor --latency-msec=20 --file-format=wav --format=s16le \
+        parec -d bbsink.monitor --latency-msec="${BB_RECORD_FRAGMENT_MS:-20}" --file-format=wav --format=s16le \
         --rate="$BB_RATE" --channels=1 "$bb__rec_file" >"$bb__dir/parec.log" 2>&1 &
     bb__rec_pid=$!
     bb__poll 10 bb__recording || bb_fail "the recorder writes nothing: $(tail -n 5 "$bb__dir/parec.log")"
