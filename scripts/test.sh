@@ -3,9 +3,10 @@
 # against the optimised program (an optimised tree with only what they run),
 # the unit, widget, offline sound and X11 tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the song player's tests under ThreadSanitizer,
-# the Debian package with the program it installs, and the file readers'
-# fuzz targets for 25 s each. Black-box tests start their own X server,
-# window manager and sound server, and stop them.
+# the Debian package with the program it installs, and the fuzz targets of
+# the file readers and the MIDI keyboards' bytes for 25 s each. Black-box
+# tests start their own X server, window manager and sound server, and stop
+# them.
 #
 # --quick: only the optimised build and its unit, widget and offline sound tests.
 set -euo pipefail
@@ -77,7 +78,7 @@ else
   status=1
 fi
 
-step "fuzzing the file readers (clang, libFuzzer, address and undefined behaviour)"
+step "fuzzing the file readers and the MIDI keyboards' bytes (clang, libFuzzer, address and undefined behaviour)"
 "$root/scripts/fuzz.sh" 25 || status=1
 
 echo
