@@ -3,12 +3,16 @@
 #include "platform/log/log.h"
 #include "platform/mididevices/alsaclient.h"
 #include "platform/mididevices/jackclient.h"
+#include "platform/pulse/socketwatch.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,18 @@ void drain(int fd)
     std::uint64_t count = 0;
     (void)!::read(fd, &count, sizeof count);
 }
+
+// Where JACK 2 makes the socket of the server a client would reach.
+std::string jackSocketPath()
+{
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return "/dev/shm/jack_" + std::string(name && *name ? name : "default") + "_" + std::to_string(::getuid())
+           + "_0";
+}
+
+// A server's socket is made as it starts listening; the first try may
+// still come a moment early.
+constexpr auto kJackTryAfterSocket = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -166,10 +182,15 @@ void MidiDevices::Thread::run()
                                           "until it appears"),
                      {options.outputPort});
     }
-    nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+    // Without a server, its socket appearing says when to try again, so an
+    // idle piano does not open a JACK client every few seconds for nothing.
+    const std::unique_ptr<SocketWatch> jackWatch = options.useJack ? SocketWatch::make(jackSocketPath()) : nullptr;
+    const auto jackRetry = std::chrono::milliseconds(jackWatch ? options.jackWatchedRetryMs : options.jackRetryMs);
+    nextJackTry_ = Clock::now() + jackRetry;
 
-    // The sequencer's descriptors stay the same while its client is open.
-    std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}};
+    // The sequencer's descriptors stay the same while its client is open;
+    // the socket's watch is looked at only while no JACK server is reached.
+    std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
     if (alsa_) {
         const std::vector<pollfd> more = alsa_->descriptors();
         fds.insert(fds.end(), more.begin(), more.end());
@@ -177,6 +198,7 @@ void MidiDevices::Thread::run()
     for (;;) {
         for (pollfd& fd : fds)
             fd.revents = 0;
+        fds[2].fd = jackWatch && !jack_ ? jackWatch->fd() : -1;
         const Clock::time_point now = Clock::now();
         int timeout = -1;
         if (options.useJack && !jack_)
@@ -189,6 +211,8 @@ void MidiDevices::Thread::run()
             break;
         if (fds[1].revents & POLLIN)
             drain(devices_.wakeFd_);
+        if ((fds[2].revents & POLLIN) && jackWatch->appeared())
+            nextJackTry_ = std::min(nextJackTry_, Clock::now() + kJackTryAfterSocket);
         if (alsa_) {
             alsa_->read(*this);
             ShortMessage message;
@@ -199,12 +223,12 @@ void MidiDevices::Thread::run()
             closeJack();
             log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "the JACK server ended: its MIDI keyboards are no "
                                                             "longer heard"));
-            nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+            nextJackTry_ = Clock::now() + jackRetry;
         } else if (options.useJack && !jack_ && Clock::now() >= nextJackTry_) {
             openJack();
             if (jack_)
                 log::info(log::Area::Midi, PLAT_LOG_TEXT("Log", "a JACK server runs now: its MIDI keyboards are heard"));
-            nextJackTry_ = Clock::now() + std::chrono::milliseconds(options.jackRetryMs);
+            nextJackTry_ = Clock::now() + jackRetry;
         }
         reportDrops(Clock::now());
     }

@@ -33,8 +33,13 @@ struct MidiDevicesOptions {
     // Which systems are asked; tests leave one out.
     bool useAlsa = true;
     bool useJack = true;
-    // How often a JACK server that is not running is looked for again.
+    // How often a JACK server that is not running is looked for again
+    // where its socket cannot be watched for.
     int jackRetryMs = 3000;
+    // How often while its socket is watched: a JACK server is noticed by its
+    // socket appearing, and this only catches one the watch cannot see
+    // (PipeWire's JACK has no socket of its own).
+    int jackWatchedRetryMs = 60000;
 };
 
 // The MIDI keyboards and the external synthesizer: the piano as a client of

@@ -335,8 +335,9 @@ private slots:
     }
 
     // The server ends under the piano: the notes it held end; a server
-    // that is there again is found by itself. Last, since it stops the
-    // server.
+    // that is there again is found by itself, through its socket appearing
+    // (the piano's look without a watch would come only after a minute, well
+    // past the 5 s waited here). Last, since it stops the server.
     void aServerThatEndsAndComesBack()
     {
         LogLines log;
