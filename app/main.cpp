@@ -338,6 +338,12 @@ int main(int argc, char** argv)
     plat::bus::SessionBusProbe sessionBusProbe;
     logStart(translation, dataFolder);
 
+    // The environment is set for Qt once the look has ended: the bus
+    // library's calls read it (the resolver's settings, for a TCP address),
+    // and no other thread may change it meanwhile. The log's writer never
+    // reads it.
+    const plat::bus::SessionBusLook sessionBus = sessionBusProbe.result();
+    keepQtFromSessionBus(translation, sessionBus);
     const double startZoom = command.settings.zoom ? applyZoom(*command.settings.zoom, x11Screen) : 1.0;
 
     // Reaching the sound server and loading the SoundFont begin now, but the
@@ -345,11 +351,6 @@ int main(int argc, char** argv)
     // on a machine with two cores it would take turns with the window's
     // start, the X server and the window manager, and the window came about
     // 20 ms later for it. Keys touched meanwhile are held, then played.
-    // Before any other thread of the program runs: the environment is set
-    // for Qt here.
-    const plat::bus::SessionBusLook sessionBus = sessionBusProbe.result();
-    keepQtFromSessionBus(translation, sessionBus);
-
     Gate windowShown;
     plat::BuiltinSynthOptions synthOptions;
     synthOptions.synth.volumePercent = command.settings.volumePercent;
