@@ -2,6 +2,7 @@
 // own (dbus-daemon) with a stand-in service under RealtimeKit's name that
 // answers as the real one does and notes what it was asked.
 #include "platform/realtime/rtpriority.h"
+#include "tests/support/ownedfd.h"
 
 #include <dbus/dbus.h>
 
@@ -218,8 +219,8 @@ private slots:
     void silentBus()
     {
         const QString path = QDir(tmp_.path()).filePath(QStringLiteral("silent"));
-        const int server = listeningSocket(path.toStdString());
-        QVERIFY(server >= 0);
+        const OwnedFd server = listeningSocket(path.toStdString());
+        QVERIFY(server.valid());
         const std::string address = "unix:path=" + path.toStdString();
         QElapsedTimer timer;
         timer.start();
@@ -238,7 +239,6 @@ private slots:
         const plat::rt::Outcome stopped = plat::rt::raiseThroughRealtimeKit(gettid(), 10, address, stop.get_token());
         QCOMPARE(stopped.route, plat::rt::Route::None);
         QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
-        ::close(server);
     }
 
     void noBus()
@@ -251,18 +251,17 @@ private slots:
 
 private:
     // A socket that takes connections into its backlog and never answers.
-    static int listeningSocket(const std::string& path)
+    static OwnedFd listeningSocket(const std::string& path)
     {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        if (fd < 0 || path.size() >= sizeof addr.sun_path)
-            return -1;
+        if (!fd.valid() || path.size() >= sizeof addr.sun_path)
+            return OwnedFd();
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-            ::close(fd);
-            return -1;
-        }
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0
+            || ::listen(fd.get(), 16) != 0)
+            return OwnedFd();
         return fd;
     }
 

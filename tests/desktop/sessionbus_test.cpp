@@ -2,6 +2,7 @@
 // connection and never answers, and none; and what Qt is then kept from.
 
 #include "platform/bus/sessionbus.h"
+#include "tests/support/ownedfd.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -71,13 +72,13 @@ private slots:
     {
         QTemporaryDir dir;
         const std::string path = dir.filePath(QStringLiteral("bus")).toStdString();
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const OwnedFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        QVERIFY(server >= 0 && path.size() < sizeof addr.sun_path);
+        QVERIFY(server.valid() && path.size() < sizeof addr.sun_path);
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        QVERIFY(::bind(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0);
-        QVERIFY(::listen(server, 4) == 0);
+        QVERIFY(::bind(server.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0);
+        QVERIFY(::listen(server.get(), 4) == 0);
         QElapsedTimer timer;
         timer.start();
         plat::bus::SessionBusProbe probe(std::chrono::milliseconds(300), "unix:path=" + path);
@@ -85,7 +86,6 @@ private slots:
         QVERIFY2(timer.elapsed() >= 250 && timer.elapsed() < 600, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(look.state, SessionBusLook::State::Silent);
         QVERIFY2(look.why.find("no answer within 300 ms") != std::string::npos, look.why.c_str());
-        ::close(server);
     }
 
     void noBusThere()

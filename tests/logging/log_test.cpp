@@ -1,6 +1,7 @@
 #include "logging/log.h"
 #include "logging/logoutput.h"
 #include "tests/support/capturedlog.h"
+#include "tests/support/ownedfd.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -126,26 +127,27 @@ private slots:
         QFETCH(QString, infoPrefix);
         int fds[2];
         QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+        const OwnedFd readEnd(fds[0]);
+        OwnedFd writeEnd(fds[1]);
         struct stat st {};
-        QVERIFY(::fstat(fds[1], &st) == 0);
+        QVERIFY(::fstat(writeEnd.get(), &st) == 0);
         const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
         // Through Qt, whose lock the test's watchdog thread takes to read
         // the environment.
         qputenv("JOURNAL_STREAM", journal ? QByteArray::fromStdString(stream) : QByteArray("1:2"));
         {
             const i18n::Translation english(i18n::Language::English);
-            const applog::LogOutput output(english, fds[1]);
+            const applog::LogOutput output(english, writeEnd.get());
             const applog::Logging logging(english, false);
             plat::log::warning(plat::log::Area::Songs, "a fault in %1", {"x"});
             plat::log::info(plat::log::Area::Sound, "a recovery");
         }
         qunsetenv("JOURNAL_STREAM");
-        ::close(fds[1]);
+        writeEnd.reset();
         std::string got;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;)
             got.append(buffer, static_cast<std::size_t>(n));
-        ::close(fds[0]);
         const QStringList lines = QString::fromStdString(got).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");

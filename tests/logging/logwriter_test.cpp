@@ -3,6 +3,7 @@
 // and what was left out is told of, in its place, once the stream drains.
 
 #include "platform/log/logwriter.h"
+#include "tests/support/ownedfd.h"
 
 #include <QTest>
 
@@ -51,12 +52,11 @@ struct Pipe {
 void fill(int writeEnd)
 {
     const std::string path = "/proc/self/fd/" + std::to_string(writeEnd);
-    const int own = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(own >= 0);
+    const OwnedFd own(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    QVERIFY(own.valid());
     const std::string block(4096, 'x');
-    while (::write(own, block.data(), block.size()) > 0) {
+    while (::write(own.get(), block.data(), block.size()) > 0) {
     }
-    ::close(own);
 }
 
 // Everything readable from `fd` until `until` passes with nothing more.
@@ -165,11 +165,13 @@ private slots:
     {
         int fds[2];
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
+        const OwnedFd writeEnd(fds[0]);
+        const OwnedFd readEnd(fds[1]);
         const int small = 4096;
-        ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ::setsockopt(writeEnd.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         const auto start = Clock::now();
         {
-            plat::log::WriterOptions options = optionsFor(fds[0], 1 << 16);
+            plat::log::WriterOptions options = optionsFor(writeEnd.get(), 1 << 16);
             options.endWait = std::chrono::milliseconds(100);
             plat::log::Writer writer(std::move(options));
             QCOMPARE(writer.kind(), plat::log::StreamKind::Socket);
@@ -177,10 +179,8 @@ private slots:
                 writer.push(line(i));
         }
         QVERIFY(Clock::now() - start < std::chrono::milliseconds(1000));
-        const std::string got = readAll(fds[1], std::chrono::milliseconds(100));
+        const std::string got = readAll(readEnd.get(), std::chrono::milliseconds(100));
         QVERIFY(got.starts_with(line(0)));
-        ::close(fds[0]);
-        ::close(fds[1]);
     }
 
     // What is queued when the writer ends is written, where the stream takes it.
