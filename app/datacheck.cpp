@@ -219,8 +219,8 @@ FileReport checkSong(const std::string& name, const std::string& path, bool name
     t.firstStepS = seconds(tune->steps.front().atUs);
     t.lengthS = seconds(tune->steps.back().endUs - tune->steps.front().atUs);
     // Numbered from 1 here, as sequencers show tracks.
-    r.details << checkText(QT_TRANSLATE_NOOP("Check", "the lessons' tune: track %1 \"%2\", channel %3, instrument %4, %5 steps (at most %6 keys in "
-                    "one), %7 to %8, the first at %9 s"))
+    r.details << checkText(QT_TRANSLATE_NOOP("Check", "the lessons' tune: track %1 \"%2\", channel %3, instrument %4, steps: %5, keys in one step: at "
+                    "most %6, %7 to %8, the first at %9 s"))
                      .arg(t.track + 1)
                      .arg(t.trackName)
                      .arg(t.channel)

@@ -80,8 +80,8 @@
         <translation>no tune: plays to listen in the lessons</translation>
     </message>
     <message>
-        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</source>
-        <translation>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</translation>
+        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, steps: %5, keys in one step: at most %6, %7 to %8, the first at %9 s</source>
+        <translation>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, steps: %5, keys in one step: at most %6, %7 to %8, the first at %9 s</translation>
     </message>
     <message>
         <source>the tune begins after %1 s: the lesson waits that long for its first key</source>

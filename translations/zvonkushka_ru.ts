@@ -80,7 +80,7 @@
         <translation>мелодии нет: песенка просто звучит и в уроках</translation>
     </message>
     <message>
-        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, %5 steps (at most %6 keys in one), %7 to %8, the first at %9 s</source>
+        <source>the lessons&apos; tune: track %1 &quot;%2&quot;, channel %3, instrument %4, steps: %5, keys in one step: at most %6, %7 to %8, the first at %9 s</source>
         <translation>мелодия уроков: дорожка %1 «%2», канал %3, инструмент %4, шагов %5 (клавиш в шаге не больше %6), от %7 до %8, первый шаг на %9 с</translation>
     </message>
     <message>

@@ -237,8 +237,8 @@ private slots:
         QTest::newRow("English") << false
                                  << QStringList{"instr.ini: read; 12 instruments",
                                                 "1.mid: read; 3.0 s long; instruments 33, 73; the lessons' tune: "
-                                                "track 1 \"Melody\", channel 1, instrument 73, 5 steps (at most 1 keys "
-                                                "in one), C4 to G4, the first at 0.5 s",
+                                                "track 1 \"Melody\", channel 1, instrument 73, steps: 5, keys in one step: "
+                                                "at most 1, C4 to G4, the first at 0.5 s",
                                                 "2.mid: read;", "no tune: plays to listen", "3.mid: refused: ",
                                                 "4.mid: absent"};
         QTest::newRow("Russian") << true
