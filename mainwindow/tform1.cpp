@@ -511,6 +511,11 @@ void TForm1::Timer1Timer()
     plat::Desktop* desktop = services_.desktop;
     if (!desktop)
         return;
+    // A resting pointer needs no readings; twice a second it is read anyway,
+    // for a pointer moved where no motion is told (a warp, a new screen).
+    if (!desktop->pointerMayHaveMoved() && ++restingSteps_ < kRestingStepsBetweenReadings)
+        return;
+    restingSteps_ = 0;
     // The window covers the screen from its top-left corner, so its size
     // bounds the pointer's screen position. Every test uses these readings,
     // not the position after an earlier move of the same step.

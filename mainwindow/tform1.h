@@ -248,6 +248,11 @@ private:
     QPixmap backgroundTile_;    // background_ for backgroundRatio_
     qreal backgroundRatio_ = 0;
     bool activatedOnce_ = false;
+    // The pointer guard's steps since its last readings while the desktop
+    // told of no motion; at 10 it reads all the same (half a second, well
+    // within the second a warp to another monitor may stay there).
+    static constexpr int kRestingStepsBetweenReadings = 10;
+    int restingSteps_ = 0;
     // Start-up got as far as placing the controls; a failure before leaves
     // them where the stored layout has them, also when the screen changes.
     bool placed_ = false;

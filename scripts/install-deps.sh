@@ -26,7 +26,7 @@ packages=(
   # MIDI keyboards and external synthesizers: the ALSA sequencer (JACK's
   # headers come with FluidSynth's above).
   libasound2-dev
-  libpulse-dev libdbus-1-dev libx11-dev libxtst-dev libxrandr-dev libxcb1-dev libxss-dev
+  libpulse-dev libdbus-1-dev libx11-dev libxtst-dev libxi-dev libxrandr-dev libxcb1-dev libxss-dev
   fonts-dejavu-core
 )
 if [ "$what" != run ]; then

@@ -44,6 +44,12 @@ public:
         const PointerPos first = pointerPos();
         return {first, pointerPos()};
     }
+    // Whether the pointer may have moved since the last call: the guard
+    // skips its readings while it cannot have, so an idle piano asks the
+    // server nothing. A desktop that cannot tell says yes. Moves it cannot
+    // see (another client's warp, a changed screen) the guard still catches
+    // with a reading now and then.
+    virtual bool pointerMayHaveMoved() { return true; }
     // One relative movement, as a mouse would make it: the server's pointer
     // acceleration may apply, so the pointer can land short or beyond.
     virtual void movePointerRelative(int dx, int dy) = 0;

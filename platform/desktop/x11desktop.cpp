@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
@@ -172,6 +173,31 @@ public:
         return {*a, *b};
     }
 
+    // Raw motion comes from every pointing device, grabbed or not, before
+    // the server moves the pointer, and is delivered to the root window
+    // alone; a warp makes none. The link is opened at the first call, after
+    // the window is up. Without XInput2 every step reads, as it always did.
+    bool pointerMayHaveMoved() override
+    {
+        if (!motionLinkTried_) {
+            motionLinkTried_ = true;
+            motionLink_ = openMotionLink(DisplayString(display_.get()));
+            return true;
+        }
+        Display* link = motionLink_.get();
+        if (!link)
+            return true;
+        bool moved = false;
+        // Reads the socket only when nothing is queued: one call, no round
+        // trip, while the pointer rests.
+        while (XPending(link) > 0) {
+            XEvent event;
+            XNextEvent(link, &event);
+            moved = true;
+        }
+        return moved;
+    }
+
     void movePointerRelative(int dx, int dy) override
     {
         if (dx == 0 && dy == 0)
@@ -194,6 +220,32 @@ private:
         if (!reply)
             return std::nullopt;
         return PointerPos{reply->root_x, reply->root_y};
+    }
+
+    static DisplayPtr openMotionLink(const char* name)
+    {
+        DisplayPtr link(XOpenDisplay(name));
+        if (!link)
+            return nullptr;
+        int opcode = 0;
+        int eventBase = 0;
+        int errorBase = 0;
+        if (!XQueryExtension(link.get(), "XInputExtension", &opcode, &eventBase, &errorBase))
+            return nullptr;
+        int major = 2;
+        int minor = 0;
+        if (XIQueryVersion(link.get(), &major, &minor) != Success || major < 2)
+            return nullptr;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawMotion);
+        XIEventMask mask;
+        mask.deviceid = XIAllMasterDevices;
+        mask.mask_len = sizeof bits;
+        mask.mask = bits;
+        if (XISelectEvents(link.get(), DefaultRootWindow(link.get()), &mask, 1) != Success)
+            return nullptr;
+        XSync(link.get(), False);
+        return link;
     }
 
     bool isDock(Window window) const
@@ -228,6 +280,8 @@ private:
     BarReport* report_;
     XcbPtr pointerLink_;
     bool pointerLinkTried_ = false;
+    DisplayPtr motionLink_;
+    bool motionLinkTried_ = false;
 };
 
 }  // namespace

@@ -103,6 +103,47 @@ private slots:
         QCOMPARE(toPoint(second), landing);
     }
 
+    // The guard skips its readings while the desktop tells of no motion:
+    // a device's motion (XTest's, as a mouse's) is told, once; a warp by
+    // another client is not, and is left to the guard's reading twice a
+    // second.
+    void motionTold()
+    {
+        const Server& server = *withXTest_;
+        XDisplay* display = server.display.get();
+        warpPointer(display, QPoint(100, 100));
+        const std::unique_ptr<plat::Desktop> desktop = plat::openX11Desktop(server.xvfb.displayName().toStdString());
+        QVERIFY(desktop);
+        QVERIFY2(desktop->pointerMayHaveMoved(), "the first call cannot know and must say yes");
+        QTest::qWait(200);
+        QVERIFY(!desktop->pointerMayHaveMoved());
+
+        // Relative motion through XTest, as another client fakes a mouse.
+        QVERIFY(runTool(server.xvfb.displayName(), QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1400"),
+                         QStringLiteral("200")}));
+        QVERIFY(waitUntil([&] { return desktop->pointerMayHaveMoved(); }));
+        QCOMPARE(toPoint(desktop->pointerPos()), QPoint(1023, 300));
+        QVERIFY(!desktop->pointerMayHaveMoved());
+
+        // The guard's own move is motion too: the next step reads again.
+        desktop->movePointerRelative(-200, 0);
+        QVERIFY(waitUntil([&] { return desktop->pointerMayHaveMoved(); }));
+        QVERIFY(!desktop->pointerMayHaveMoved());
+
+        // Warps, the test's own and xdotool's absolute move.
+        warpPointer(display, QPoint(700, 500));
+        QCOMPARE(pointerPosition(display), QPoint(700, 500));
+        QTest::qWait(200);
+        QVERIFY(!desktop->pointerMayHaveMoved());
+        QCOMPARE(toPoint(desktop->pointerPos()), QPoint(700, 500));
+        QVERIFY(runTool(server.xvfb.displayName(), QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QStringLiteral("20"), QStringLiteral("30")}));
+        QCOMPARE(pointerPosition(display), QPoint(20, 30));
+        QTest::qWait(200);
+        QVERIFY(!desktop->pointerMayHaveMoved());
+    }
+
 private:
     std::optional<Server> withXTest_;
     std::optional<Server> withoutXTest_;

@@ -49,8 +49,10 @@ public:
     }
     void hideBars(const std::vector<plat::BarWindow>& b) override { hidden.push_back(b); }
     void showBarsNoActivate(const std::vector<plat::BarWindow>& b) override { shown.push_back(b); }
+    bool pointerMayHaveMoved() override { return moving; }
     plat::PointerPos pointerPos() override
     {
+        ++reads;
         const plat::PointerPos p = readings.empty() ? pos : readings.front();
         if (!readings.empty())
             readings.erase(readings.begin());
@@ -63,6 +65,8 @@ public:
     std::vector<std::vector<plat::BarWindow>> hidden, shown;
     plat::PointerPos pos;
     std::vector<plat::PointerPos> readings;  // taken first, one per reading
+    bool moving = true;  // what pointerMayHaveMoved tells
+    int reads = 0;
     std::vector<std::pair<int, int>> moves;
 };
 
@@ -468,6 +472,44 @@ private slots:
         for (auto [dx, dy] : desktop.moves)
             made << QPoint(dx, dy);
         QCOMPARE(made, moves);
+    }
+
+    // While the desktop tells of no motion the steps read nothing, but the
+    // tenth (half a second) reads all the same and brings back a pointer
+    // that was warped out; motion makes the next step read at once.
+    void restingPointerReadOnceASecond()
+    {
+        FakeDesktop desktop;
+        FormFixture f;
+        TForm1 form(f.services(&desktop), TForm1::Settings{.screenSize = QSize(1024, 768)});
+        form.Timer1->stop();
+        form.resize(1024, 768);
+        using Moves = std::vector<std::pair<int, int>>;
+        desktop.moving = false;
+        desktop.pos = {1200, 100};
+        for (int step = 1; step < 10; ++step)
+            form.Timer1Timer();
+        QCOMPARE(desktop.reads, 0);
+        QVERIFY(desktop.moves.empty());
+        form.Timer1Timer();
+        QCOMPARE(desktop.reads, 2);
+        QCOMPARE(desktop.moves, (Moves{{-177, 0}}));
+
+        desktop.moving = true;
+        desktop.pos = {10, 900};
+        form.Timer1Timer();
+        QCOMPARE(desktop.reads, 4);
+        QCOMPARE(desktop.moves, (Moves{{-177, 0}, {0, -133}}));
+
+        // A reading starts the second again.
+        desktop.moving = false;
+        desktop.pos = {-8, 100};
+        for (int step = 1; step < 10; ++step)
+            form.Timer1Timer();
+        QCOMPARE(desktop.reads, 4);
+        form.Timer1Timer();
+        QCOMPARE(desktop.reads, 6);
+        QCOMPARE(desktop.moves, (Moves{{-177, 0}, {0, -133}, {8, 0}}));
     }
 
     void timerRunsEveryFiftyMilliseconds()
