@@ -477,7 +477,7 @@ private slots:
     // While the desktop tells of no motion the steps read nothing, but the
     // tenth (half a second) reads all the same and brings back a pointer
     // that was warped out; motion makes the next step read at once.
-    void restingPointerReadOnceASecond()
+    void restingPointerReadEveryHalfSecond()
     {
         FakeDesktop desktop;
         FormFixture f;
