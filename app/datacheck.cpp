@@ -91,9 +91,7 @@ FileReport checkHelp(const std::string& name, const std::string& path)
     FileReport r;
     r.file = name;
     r.kind = Kind::Help;
-    plat::Result<plat::DataFile> file = plat::DataFile::open(path);
-    const plat::Result<plat::FileHead> head =
-        file ? plat::readFileHead(file.value(), textfiles::kMaxHelpBytes) : plat::Result<plat::FileHead>(file.error());
+    const plat::Result<plat::FileHead> head = plat::readFileHead(path, textfiles::kMaxHelpBytes);
     if (!head) {
         r.reason = checkText(QT_TRANSLATE_NOOP("Check", "it cannot be read: not a regular file, no permission, or a read error; the help panel "
                       "says it is not found"));
