@@ -10,6 +10,7 @@
 #include "mainwindow/speedbutton.h"
 #include "mainwindow/textfiles/helploader.h"
 #include "mainwindow/textfiles/instrtable.h"
+#include "lessons/melody.h"
 #include "logging/log.h"
 #include "midiout/midiout.h"
 #include "platform/files/datafile.h"
@@ -705,15 +706,13 @@ void TForm1::SpeedButton8Click(SpeedButton*) {}
 
 void TForm1::MidiKeys()
 {
-    constexpr int kLowest = 1 + formlayout::kKeyNoteOffset;
-    constexpr int kHighest = static_cast<int>(std::tuple_size_v<decltype(midiHeld_)>) + formlayout::kKeyNoteOffset;
+    // The lessons' keyboard is the window's: every note moved onto it is a key here.
+    static_assert(melody::kLowestKey == 1 + formlayout::kKeyNoteOffset);
+    static_assert(melody::kHighestKey
+                  == static_cast<int>(std::tuple_size_v<decltype(midiHeld_)>) + formlayout::kKeyNoteOffset);
     KeyboardInput::Key key;
     while (services_.midiKeys->takeKey(key)) {
-        int note = key.note;
-        while (note < kLowest)
-            note += 12;
-        while (note > kHighest)
-            note -= 12;
+        const int note = melody::ontoKeyboard(key.note);
         const int tag = note - formlayout::kKeyNoteOffset;
         int& held = midiHeld_[static_cast<std::size_t>(tag - 1)];
         held = std::max(0, held + (key.on ? 1 : -1));
