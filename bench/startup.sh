@@ -186,23 +186,34 @@ run_ours() {
     rm -f "$rec"
 }
 
-# run_vmpk ROUND: one start of VMPK, as it comes after installation.
-run_vmpk() {
-    local before t0 pid
+# launch_window ROUND MISSING LOG COMMAND...: one start of COMMAND (its
+# output to LOG), timed from the exec to its window in the window manager's
+# list; sets LAUNCH_PID, LAUNCH_T0 (the exec's EPOCHREALTIME) and WINDOW_MS.
+# With no window in 30 s it says "round ROUND: MISSING in 30 s" with the
+# log's end, stops COMMAND and fails. The piano's own start reads the
+# recording's position between these steps, so it does them itself.
+launch_window() {
+    local round=$1 missing=$2 log=$3 before
+    shift 3
     drain
     before=$(clients)
-    t0=$EPOCHREALTIME
-    "$vmpk" >"$out/vmpk$1.log" 2>&1 &
-    pid=$!
-    bb__prog_pid=$pid
+    LAUNCH_T0=$EPOCHREALTIME
+    "$@" >"$log" 2>&1 &
+    LAUNCH_PID=$!
+    bb__prog_pid=$LAUNCH_PID
     if ! wait_new_window "$before"; then
-        echo "round $1: no window from VMPK in 30 s: $(tail -n 3 "$out/vmpk$1.log")"
-        stop_program "$pid"
-        return
+        echo "round $round: $missing in 30 s: $(tail -n 3 "$log")"
+        stop_program "$LAUNCH_PID"
+        return 1
     fi
-    local window_ms
-    window_ms=$(ms_between "$t0" "$SHOWN_AT")
-    sleep_until "$t0" 3
+    WINDOW_MS=$(ms_between "$LAUNCH_T0" "$SHOWN_AT")
+}
+
+# run_vmpk ROUND: one start of VMPK, as it comes after installation.
+run_vmpk() {
+    launch_window "$1" "no window from VMPK" "$out/vmpk$1.log" "$vmpk" || return
+    local pid=$LAUNCH_PID window_ms=$WINDOW_MS
+    sleep_until "$LAUNCH_T0" 3
     local rss latency cpu
     rss=$(status_kb "$pid" VmRSS)
     latency=$(stream_latency "$pid")
@@ -219,20 +230,8 @@ run_vmpk() {
 
 # run_bare ROUND: one start of the bare Qt window, the floor.
 run_bare() {
-    local before t0 pid
-    drain
-    before=$(clients)
-    t0=$EPOCHREALTIME
-    "$bare" 3 >"$out/bare$1.log" 2>&1 &
-    pid=$!
-    bb__prog_pid=$pid
-    if ! wait_new_window "$before"; then
-        echo "round $1: no bare window in 30 s: $(tail -n 3 "$out/bare$1.log")"
-        stop_program "$pid"
-        return
-    fi
-    local window_ms
-    window_ms=$(ms_between "$t0" "$SHOWN_AT")
+    launch_window "$1" "no bare window" "$out/bare$1.log" "$bare" 3 || return
+    local pid=$LAUNCH_PID window_ms=$WINDOW_MS
     echo "$window_ms" >>"$out/bare.window"
     printf 'round %d  bare Qt window: window %s ms (load %s)\n' "$1" "$window_ms" "$(load)"
     stop_program "$pid"
