@@ -20,31 +20,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Both ends closed with the pipe, also when a failed check returns early.
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    OwnedFd read;
+    OwnedFd write;
     Pipe()
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) == 0) {
-            read = fds[0];
-            write = fds[1];
+            read.reset(fds[0]);
+            write.reset(fds[1]);
         }
     }
-    ~Pipe()
-    {
-        closeRead();
-        if (write >= 0)
-            ::close(write);
-    }
-    void closeRead()
-    {
-        if (read >= 0)
-            ::close(read);
-        read = -1;
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
+    void closeRead() { read.reset(); }
 };
 
 // Fills a blocking pipe's buffer from a descriptor of its own, as an
@@ -101,11 +89,11 @@ private slots:
     void fullPipeHoldsNobodyAndTellsWhatWasLeftOut()
     {
         Pipe pipe;
-        QVERIFY(pipe.write >= 0);
-        fill(pipe.write);
+        QVERIFY(pipe.write.get() >= 0);
+        fill(pipe.write.get());
         const std::size_t mostQueued = line(0).size() * 10;
         {
-            plat::log::Writer writer(optionsFor(pipe.write, mostQueued));
+            plat::log::Writer writer(optionsFor(pipe.write.get(), mostQueued));
             QCOMPARE(writer.kind(), plat::log::StreamKind::Pipe);
             const auto start = Clock::now();
             int kept = 0;
@@ -114,7 +102,7 @@ private slots:
             QVERIFY2(Clock::now() - start < std::chrono::milliseconds(500), "pushing waited for the pipe");
             QVERIFY2(kept <= 11, qPrintable(QString::number(kept)));
             // The reader comes back: first the pipe's old contents, then ours.
-            const std::string drained = readAll(pipe.read, std::chrono::milliseconds(300));
+            const std::string drained = readAll(pipe.read.get(), std::chrono::milliseconds(300));
             QVERIFY(drained.size() > 4096);
             const std::string after = drained.substr(drained.find_first_not_of('x'));
             // One line may have been taken by the thread before the queue filled.
@@ -125,7 +113,7 @@ private slots:
             QCOMPARE(after, expected);
             // Lines after the gap come after its count.
             QVERIFY(writer.push(line(2000)));
-            QCOMPARE(readAll(pipe.read), line(2000));
+            QCOMPARE(readAll(pipe.read.get()), line(2000));
         }
     }
 
@@ -137,7 +125,7 @@ private slots:
         pipe.closeRead();
         const auto start = Clock::now();
         {
-            plat::log::Writer writer(optionsFor(pipe.write, 1 << 16));
+            plat::log::Writer writer(optionsFor(pipe.write.get(), 1 << 16));
             for (int i = 0; i < 100; ++i)
                 writer.push(line(i));
         }
@@ -149,12 +137,12 @@ private slots:
     void sharedDescriptionKeepsItsFlags()
     {
         Pipe pipe;
-        const int before = ::fcntl(pipe.write, F_GETFL);
+        const int before = ::fcntl(pipe.write.get(), F_GETFL);
         {
-            plat::log::Writer writer(optionsFor(pipe.write, 1 << 16));
+            plat::log::Writer writer(optionsFor(pipe.write.get(), 1 << 16));
             QVERIFY(writer.push(line(1)));
-            QCOMPARE(readAll(pipe.read), line(1));
-            QCOMPARE(::fcntl(pipe.write, F_GETFL), before);
+            QCOMPARE(readAll(pipe.read.get()), line(1));
+            QCOMPARE(::fcntl(pipe.write.get(), F_GETFL), before);
         }
         QVERIFY((before & O_NONBLOCK) == 0);
     }
@@ -188,28 +176,28 @@ private slots:
     {
         Pipe pipe;
         {
-            plat::log::Writer writer(optionsFor(pipe.write, 1 << 16));
+            plat::log::Writer writer(optionsFor(pipe.write.get(), 1 << 16));
             for (int i = 0; i < 50; ++i)
                 QVERIFY(writer.push(line(i)));
         }
         std::string expected;
         for (int i = 0; i < 50; ++i)
             expected += line(i);
-        QCOMPARE(readAll(pipe.read), expected);
+        QCOMPARE(readAll(pipe.read.get()), expected);
     }
 
     void journalStreamIsRecognised()
     {
         Pipe pipe;
         struct stat st {};
-        QVERIFY(::fstat(pipe.write, &st) == 0);
+        QVERIFY(::fstat(pipe.write.get(), &st) == 0);
         const std::string mine = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
         const std::string other = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino + 1);
-        QVERIFY(plat::log::isJournalStream(pipe.write, mine.c_str()));
-        QVERIFY(!plat::log::isJournalStream(pipe.write, other.c_str()));
-        QVERIFY(!plat::log::isJournalStream(pipe.write, nullptr));
-        QVERIFY(!plat::log::isJournalStream(pipe.write, ""));
-        QVERIFY(!plat::log::isJournalStream(pipe.write, (mine + "x").c_str()));
+        QVERIFY(plat::log::isJournalStream(pipe.write.get(), mine.c_str()));
+        QVERIFY(!plat::log::isJournalStream(pipe.write.get(), other.c_str()));
+        QVERIFY(!plat::log::isJournalStream(pipe.write.get(), nullptr));
+        QVERIFY(!plat::log::isJournalStream(pipe.write.get(), ""));
+        QVERIFY(!plat::log::isJournalStream(pipe.write.get(), (mine + "x").c_str()));
         QCOMPARE(plat::log::journalPrefix(plat::log::Priority::Critical), std::string("<3>"));
         QCOMPARE(plat::log::journalPrefix(plat::log::Priority::Warning), std::string("<4>"));
         QCOMPARE(plat::log::journalPrefix(plat::log::Priority::Info), std::string("<6>"));
