@@ -113,11 +113,6 @@ Writer::Writer(WriterOptions options) : options_(std::move(options)), kind_(kind
             ownFd_ = true;
         }
     }
-    int wake[2] = {-1, -1};
-    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
-        wakeRead_ = wake[0];
-        wakeWrite_ = wake[1];
-    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -129,14 +124,8 @@ Writer::~Writer()
         endBy_ = std::chrono::steady_clock::now() + options_.endWait;
     }
     changed_.notify_all();
-    if (wakeWrite_ >= 0) {
-        const char byte = 0;
-        (void)!::write(wakeWrite_, &byte, 1);
-    }
+    endRung_.ring();
     thread_.join();
-    for (const int fd : {wakeRead_, wakeWrite_})
-        if (fd >= 0)
-            ::close(fd);
     if (ownFd_)
         ::close(fd_);
 }
@@ -211,8 +200,8 @@ void Writer::waitWritable(std::chrono::steady_clock::time_point until)
     }
     // While the program runs, its end wakes the wait; at the end only the
     // stream and the time are waited for.
-    pollfd wait[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-    const nfds_t count = ending || wakeRead_ < 0 ? 1 : 2;
+    pollfd wait[2] = {{fd_, POLLOUT, 0}, {endRung_.descriptor(), POLLIN, 0}};
+    const nfds_t count = ending || endRung_.descriptor() < 0 ? 1 : 2;
     while (::poll(wait, count, timeoutMs) < 0 && errno == EINTR) {
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/realtime/bell.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -91,8 +93,7 @@ private:
     StreamKind kind_ = StreamKind::File;
     int fd_ = -1;       // what is written to: options_.fd, or our own description of it
     bool ownFd_ = false;
-    int wakeRead_ = -1;  // a pipe that wakes the thread from its wait for the stream
-    int wakeWrite_ = -1;
+    rt::Bell endRung_;  // wakes the thread from its wait for the stream
 
     std::mutex mutex_;
     std::condition_variable changed_;

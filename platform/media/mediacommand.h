@@ -3,7 +3,7 @@
 #include "platform/media/mediaresult.h"
 #include "platform/result/result.h"
 
-#include "platform/sequencer/eventloopbell.h"
+#include "platform/realtime/bell.h"
 #include "platform/sequencer/noteevents.h"
 #include "platform/sequencer/songplayer.h"
 
@@ -112,7 +112,7 @@ private:
     std::string name_;           // of the song asked for last, empty after stop
     std::uint64_t ticket_ = 0;   // changed by every play and stop: a start it outdates is dropped
     bool pending_ = false;       // asked for and not started yet
-    EventLoopBell songEnds_;              // before the queue that rings it
+    rt::Bell songEnds_;                   // before the queue that rings it
     NoteEventQueue notes_;                // before the player, which pushes to it
     std::unique_ptr<SongPlayer> player_;  // made once the engine runs
     ExternalMidiOut* songsOut_ = nullptr;  // guarded by stateMutex_

@@ -5,8 +5,6 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <mutex>
 
@@ -91,11 +89,8 @@ JackClient::~JackClient()
 
 void JackClient::nudge()
 {
-    if (nudged_.exchange(true, std::memory_order_acq_rel))
-        return;
-    const std::uint64_t one = 1;
-    // Never blocks: the eventfd is non-blocking, and a full count still wakes.
-    (void)!::write(options_.wakeFd, &one, sizeof one);
+    if (!nudged_.exchange(true, std::memory_order_acq_rel))
+        options_.wake->ring();
 }
 
 int JackClient::process(std::uint32_t frames, void* self)

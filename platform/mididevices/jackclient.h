@@ -2,6 +2,7 @@
 
 #include "platform/midi/boundedqueue.h"
 #include "platform/mididevices/backend.h"
+#include "platform/realtime/bell.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace plat::mididevices {
 //
 // JACK calls the process callback on its own real-time thread: there the
 // input's events are copied into a queue and the MIDI input thread is
-// woken through `wakeFd` (an eventfd); the output's messages are taken from
+// woken through its bell (`wake`); the output's messages are taken from
 // the queue given. JACK's other callbacks only raise flags. Everything else,
 // connecting included, happens on the MIDI input thread, in poll().
 class JackClient {
@@ -30,7 +31,7 @@ public:
         std::string clientName;
         bool input = true;
         std::string outputPort;  // empty for none
-        int wakeFd = -1;
+        rt::Bell* wake = nullptr;
         // What the output port sends, taken at each period.
         BoundedQueue<ShortMessage, 1024>* output = nullptr;
     };

@@ -6,7 +6,6 @@
 #include "platform/pulse/socketwatch.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,18 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Messages dropped in a flood are counted and told at most this often.
 constexpr auto kDropReportEvery = std::chrono::seconds(5);
-
-void signal(int fd)
-{
-    const std::uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof one);
-}
-
-void drain(int fd)
-{
-    std::uint64_t count = 0;
-    (void)!::read(fd, &count, sizeof count);
-}
 
 // Where JACK 2 makes the socket of the server a client would reach.
 std::string jackSocketPath()
@@ -128,7 +115,7 @@ void MidiDevices::Thread::openJack()
 {
     const MidiDevicesOptions& options = devices_.options_;
     jack_ = mididevices::JackClient::open({options.clientName, options.input, options.outputPort,
-                                           devices_.wakeFd_, &jackOut});
+                                           &devices_.wake_, &jackOut});
     devices_.jackOpen_.store(jack_ != nullptr, std::memory_order_release);
     if (jack_ && !jack_->poll(*this))
         closeJack();
@@ -190,7 +177,8 @@ void MidiDevices::Thread::run()
 
     // The sequencer's descriptors stay the same while its client is open;
     // the socket's watch is looked at only while no JACK server is reached.
-    std::vector<pollfd> fds{{devices_.stopFd_, POLLIN, 0}, {devices_.wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+    std::vector<pollfd> fds{{devices_.stop_.descriptor(), POLLIN, 0}, {devices_.wake_.descriptor(), POLLIN, 0},
+                            {-1, POLLIN, 0}};
     if (alsa_) {
         const std::vector<pollfd> more = alsa_->descriptors();
         fds.insert(fds.end(), more.begin(), more.end());
@@ -210,7 +198,7 @@ void MidiDevices::Thread::run()
         if (fds[0].revents & POLLIN)
             break;
         if (fds[1].revents & POLLIN)
-            drain(devices_.wakeFd_);
+            devices_.wake_.clear();
         if ((fds[2].revents & POLLIN) && jackWatch->appeared())
             nextJackTry_ = std::min(nextJackTry_, Clock::now() + kJackTryAfterSocket);
         if (alsa_) {
@@ -238,27 +226,23 @@ void MidiDevices::Thread::run()
     closeJack();
 }
 
-MidiDevices::MidiDevices(MidiDevicesOptions options) : options_(std::move(options))
+MidiDevices::MidiDevices(MidiDevicesOptions options)
+    : options_(std::move(options)), thread_(std::make_unique<Thread>(*this))
 {
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    thread_ = std::make_unique<Thread>(*this);
 }
 
 MidiDevices::~MidiDevices()
 {
     if (worker_.joinable()) {
-        signal(stopFd_);
+        stop_.ring();
         worker_.join();
     }
-    thread_.reset();
-    ::close(wakeFd_);
-    ::close(stopFd_);
 }
 
 void MidiDevices::start()
 {
-    if (!worker_.joinable() && wakeFd_ >= 0 && stopFd_ >= 0 && (options_.input || !options_.outputPort.empty()))
+    if (!worker_.joinable() && wake_.descriptor() >= 0 && stop_.descriptor() >= 0
+        && (options_.input || !options_.outputPort.empty()))
         worker_ = std::thread([this] { thread_->run(); });
 }
 
@@ -279,7 +263,7 @@ bool MidiDevices::sendOut(ShortMessage message)
     case Output::Jack: (void)thread_->jackOut.push(message); return true;
     case Output::Alsa:
         (void)alsaOut_.push(message);
-        signal(wakeFd_);
+        wake_.ring();
         return true;
     }
     return false;

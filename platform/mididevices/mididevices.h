@@ -4,6 +4,7 @@
 #include "platform/midi/midiport.h"
 #include "platform/midi/shortmessage.h"
 #include "platform/mididevices/keyboardrouting.h"
+#include "platform/realtime/bell.h"
 
 #include <atomic>
 #include <cstdint>
@@ -82,13 +83,12 @@ public:
 
 private:
     class Thread;
-    void run();
 
     MidiDevicesOptions options_;
+    rt::Bell wake_;  // something to send, or JACK's news
+    rt::Bell stop_;  // rung once, never cleared
     std::unique_ptr<Thread> thread_;
     std::thread worker_;
-    int wakeFd_ = -1;
-    int stopFd_ = -1;
     std::atomic<bool> sounding_{true};
     std::atomic<bool> keysNotified_{false};
     BoundedQueue<KeyEvent, 256> keys_;

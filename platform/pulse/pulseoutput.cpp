@@ -1,6 +1,7 @@
 #include "platform/output/audiooutput.h"
 #include "platform/output/backoff.h"
 #include "platform/log/log.h"
+#include "platform/realtime/bell.h"
 #include "platform/realtime/rtpriority.h"
 #include "platform/pulse/socketwatch.h"
 #include "platform/pulse/soundserver.h"
@@ -8,8 +9,6 @@
 #include "platform/engine/synthengine.h"
 
 #include <pulse/pulseaudio.h>
-
-#include <sys/eventfd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -86,7 +85,7 @@ private:
     static void onRequest(pa_mainloop_api* api, pa_io_event* e, int fd, pa_io_event_flags_t flags, void* self);
 
     // What the render, the server's underrun report and the other threads
-    // need of the server. Posted with an atomic or and a ring of requestFd_,
+    // need of the server. Posted with an atomic or and a ring of requestBell_,
     // never a lock; asked of the server by serveRequests(), on the main
     // loop's thread between periods.
     enum Request : unsigned {
@@ -126,7 +125,7 @@ private:
     pa_time_event* retryTimer_ = nullptr;
     pa_io_event* socketEvent_ = nullptr;
     pa_time_event* stallTimer_ = nullptr;
-    int requestFd_ = -1;  // an eventfd: rung by post(), watched by the main loop
+    rt::Bell requestBell_;  // rung by post(), watched by the main loop
     pa_io_event* requestEvent_ = nullptr;
     std::atomic<unsigned> requests_{0};
     std::unique_ptr<SocketWatch> socketWatch_;
@@ -194,8 +193,6 @@ PulseOutput::~PulseOutput()
     }
     pa_threaded_mainloop_stop(mainloop_);
     pa_threaded_mainloop_free(mainloop_);
-    if (requestFd_ >= 0)
-        close(requestFd_);
 }
 
 Status PulseOutput::begin()
@@ -213,10 +210,9 @@ Status PulseOutput::begin()
     stallTimer_ = pa_context_rttime_new(timeBase_, PA_USEC_INVALID, onStallTime, this);
     if (!retryTimer_ || !stallTimer_)
         return fail(ErrorKind::NoAudio, "cannot create a PulseAudio timer");
-    requestFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (requestFd_ < 0)
+    if (requestBell_.descriptor() < 0)
         return fail(ErrorKind::NoAudio, "cannot create the sound stream's request descriptor");
-    requestEvent_ = api_->io_new(api_, requestFd_, PA_IO_EVENT_INPUT, onRequest, this);
+    requestEvent_ = api_->io_new(api_, requestBell_.descriptor(), PA_IO_EVENT_INPUT, onRequest, this);
     if (!requestEvent_)
         return fail(ErrorKind::NoAudio, "cannot watch the sound stream's request descriptor");
     if (pa_threaded_mainloop_start(mainloop_) < 0)
@@ -524,12 +520,8 @@ void PulseOutput::post(unsigned request)
 {
     // Whoever finds no request pending rings; the others' requests are
     // served with that one.
-    if (requests_.fetch_or(request, std::memory_order_acq_rel) != 0)
-        return;
-    // The counter cannot fill up, and a ring that fails is made good by the
-    // next request's, since the bits wait in the word.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t rang = ::write(requestFd_, &one, sizeof one);
+    if (requests_.fetch_or(request, std::memory_order_acq_rel) == 0)
+        requestBell_.ring();
 }
 
 void PulseOutput::onRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* p)
@@ -541,9 +533,8 @@ void PulseOutput::onRequest(pa_mainloop_api*, pa_io_event*, int, pa_io_event_fla
 // the server for anything while it plays.
 void PulseOutput::serveRequests()
 {
-    // Only the counter's reset matters: the requests are in the word.
-    std::uint64_t rings = 0;
-    [[maybe_unused]] const ssize_t cleared = ::read(requestFd_, &rings, sizeof rings);
+    // The requests are in the word; the bell only said there are some.
+    requestBell_.clear();
     const unsigned requests = requests_.exchange(0, std::memory_order_acq_rel);
     if (link_ != Link::Playing || !stream_)
         return;  // a new stream starts corked, at the buffer stored last

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sequencer/eventloopbell.h"
+#include "platform/realtime/bell.h"
 
 #include <array>
 #include <atomic>
@@ -58,12 +58,12 @@ public:
     bool takeLoss() { return lost_.exchange(false, std::memory_order_relaxed); }
 
     // Rung at every end pushed from now on; set before any song plays.
-    void ringOnEnd(EventLoopBell* bell) { bell_.store(bell, std::memory_order_release); }
+    void ringOnEnd(rt::Bell* bell) { bell_.store(bell, std::memory_order_release); }
     // The start `song` played its last event.
     void pushEnd(std::uint32_t song)
     {
         ended_.store(song, std::memory_order_release);
-        if (EventLoopBell* bell = bell_.load(std::memory_order_acquire))
+        if (rt::Bell* bell = bell_.load(std::memory_order_acquire))
             bell->ring();
     }
     // The start that ended last since the previous call; 0 when none did.
@@ -75,7 +75,7 @@ private:
     std::atomic<std::size_t> tail_{0};  // next to fill
     std::atomic<bool> lost_{false};
     std::atomic<std::uint32_t> ended_{0};
-    std::atomic<EventLoopBell*> bell_{nullptr};
+    std::atomic<rt::Bell*> bell_{nullptr};
 };
 
 }  // namespace plat

@@ -299,7 +299,7 @@ void BuiltinSynth::supervise()
     long long bufferTold = options_.latencyUsec;
 
     while (!stopping_) {
-        doorbell_.answer();
+        doorbell_.clear();
         // Up before the stream is looked at, so that a stream resumed after
         // this look finds it up and pokes.
         supervisorAsleep_ = true;
@@ -445,7 +445,7 @@ void BuiltinSynth::supervise()
         if (wakeAt != Clock::time_point::max())
             supervisorAsleep_ = false;
         if (!stopping_)
-            doorbell_.sleepUntil(wakeAt);
+            doorbell_.waitUntil(wakeAt);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/output/audiooutput.h"
 #include "platform/midi/midiport.h"
-#include "platform/realtime/doorbell.h"
+#include "platform/realtime/bell.h"
 #include "platform/synth/supervision.h"
 #include "platform/engine/synthengine.h"
 #include "platform/pulse/streampolicy.h"
@@ -149,7 +149,7 @@ private:
     std::chrono::steady_clock::time_point startedAt_;
     std::unique_ptr<AudioOutput> card_;  // the supervisor's thread only
     std::thread supervisor_;
-    rt::Doorbell doorbell_;
+    rt::Bell doorbell_;
     std::atomic<bool> stopping_{false};
     // Up while the supervisor sleeps with no time set, so that a note which
     // resumes the stream wakes it to look at the log's news while it plays.
