@@ -14,15 +14,11 @@
 // out as its nearest ASCII ("<<", "-").
 namespace i18n {
 
-// The locale's character set, as nl_langinfo(CODESET) names it; where the
-// locale is not installed, the part of its name after the dot
-// ("ru_RU.KOI8-R": "KOI8-R"); empty when neither tells.
-std::string localeCodeset();
-
 // `text` in `codeset` (a name iconv knows; empty, UTF-8 or ASCII: UTF-8).
 std::string encodedFor(const QString& text, std::string_view codeset);
 
-// The same in the locale's character set, found once.
+// The same in the locale's character set (plat::text::localeCodeset),
+// found once.
 std::string localBytes(const QString& text);
 
 }  // namespace i18n

@@ -1,5 +1,7 @@
 #include "platform/text/shownname.h"
 
+#include "platform/text/localecodeset.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -7,29 +9,10 @@
 #include <string>
 
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace plat::text {
 
 namespace {
-
-// The locale's character set, read without changing the program's locale
-// (Qt sets it when the application is made; a line may come before).
-std::string localeCharset()
-{
-    std::string charset;
-    if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        if (const char* name = ::nl_langinfo_l(CODESET, locale))
-            charset = name;
-        ::freelocale(locale);
-    }
-    // The C locale's plain ASCII: names are then taken as UTF-8, as Qt
-    // takes them.
-    if (charset.empty() || charset == "ANSI_X3.4-1968" || charset == "ASCII")
-        return "UTF-8";
-    return charset;
-}
 
 struct IconvCloser {
     iconv_t cd;
@@ -51,7 +34,11 @@ void appendEscaped(std::string& out, unsigned char byte)
 
 QString shownName(std::string_view bytes)
 {
-    return shownName(bytes, localeCharset().c_str());
+    // The set the program's own texts are written in, so that a name and
+    // the line around it read alike; the C locale's plain ASCII takes names
+    // as UTF-8, as Qt takes them.
+    const std::string codeset = localeCodeset();
+    return shownName(bytes, takenAsUtf8(codeset) ? "UTF-8" : codeset.c_str());
 }
 
 QString shownName(std::string_view bytes, const char* charset)

@@ -48,6 +48,34 @@ private slots:
                  shown);
     }
 
+    // A locale that is not installed here still names its set, and names
+    // are shown by it, as the program's own texts are written in it.
+    void byTheSetOfALocaleNotInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("KOI8-R") << QByteArray("xx_XX.KOI8-R") << QByteArray("/srv/\xed\xd5\xda\xd9\xcb\xc1")
+                                << QString::fromUtf8("/srv/Музыка");
+        QTest::newRow("Windows-1251") << QByteArray("xx_XX.CP1251") << QByteArray("/srv/\xcc\xf3\xe7\xfb\xea\xe0")
+                                      << QString::fromUtf8("/srv/Музыка");
+        QTest::newRow("no set named: UTF-8") << QByteArray("xx_XX") << QByteArray("/srv/\xd0\x9c/\xff")
+                                             << QString::fromUtf8("/srv/М/\\xFF");
+    }
+    void byTheSetOfALocaleNotInstalled()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        if (const locale_t there = ::newlocale(LC_CTYPE_MASK, locale.constData(), nullptr)) {
+            ::freelocale(there);
+            QSKIP("the locale is installed here");
+        }
+        qputenv("LC_ALL", locale);
+        QCOMPARE(plat::text::shownName(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))),
+                 shown);
+    }
+
     // A locale of another character set (ru_RU.CP1251, KOI8-R) decodes by it.
     void inTheLocalesCharacterSet_data()
     {

@@ -1,6 +1,8 @@
 // The program's texts as bytes in the locale's character set.
 #include "translations/localtext.h"
 
+#include "platform/text/localecodeset.h"
+
 #include <QTest>
 
 #include <cstdlib>
@@ -64,7 +66,7 @@ private slots:
         else
             qputenv("LC_ALL", lcAll.toUtf8());
         qputenv("LANG", lang.toUtf8());
-        const std::string got = i18n::localeCodeset();
+        const std::string got = plat::text::localeCodeset();
         const auto restore = [](const char* name, const QByteArray& value) {
             if (value.isNull())
                 qunsetenv(name);
