@@ -114,6 +114,7 @@ void SynthEngine::send(ShortMessage message)
     const int chan = message.channel();
     const int d1 = message.data1 & 0x7F;
     const int d2 = message.data2 & 0x7F;
+    bool released = false;
     switch (message.kind()) {
     case ShortMessage::kNoteOff: fluid_synth_noteoff(synth, chan, d1); break;
     case ShortMessage::kNoteOn:
@@ -124,12 +125,14 @@ void SynthEngine::send(ShortMessage message)
         break;
     case ShortMessage::kKeyPressure: fluid_synth_key_pressure(synth, chan, d1, d2); break;
     case ShortMessage::kControlChange: fluid_synth_cc(synth, chan, d1, d2); break;
-    case ShortMessage::kProgramChange: changeProgramLocked(chan, d1); break;
+    case ShortMessage::kProgramChange: released = changeProgramLocked(chan, d1); break;
     case ShortMessage::kChannelPressure: fluid_synth_channel_pressure(synth, chan, d1); break;
     case ShortMessage::kPitchBend: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default: break;  // running status and system messages have no meaning here
     }
     lock.unlock();
+    if (released)
+        malloc_trim(0);
     // After the message took effect: whoever is woken finds the voice there.
     if (message.kind() == ShortMessage::kNoteOn || message.kind() == ShortMessage::kProgramChange)
         wake();
@@ -137,8 +140,13 @@ void SynthEngine::send(ShortMessage message)
 
 void SynthEngine::changeProgram(int channel, int program)
 {
-    std::lock_guard lock(controlMutex_);
-    changeProgramLocked(channel, program);
+    bool released = false;
+    {
+        std::lock_guard lock(controlMutex_);
+        released = changeProgramLocked(channel, program);
+    }
+    if (released)
+        malloc_trim(0);
 }
 
 bool SynthEngine::changeProgramInRender(int channel, int program)
@@ -171,12 +179,12 @@ bool SynthEngine::pinnedPreset(const fluid_preset_t* preset) const
            });
 }
 
-void SynthEngine::changeProgramLocked(int channel, int program)
+bool SynthEngine::changeProgramLocked(int channel, int program)
 {
     fluid_synth_t* synth = synth_.get();
+    bool released = false;
     if (fluid_synth_get_active_voice_count(synth) == 0) {
-        if (releaseKeptProgramsLocked())
-            malloc_trim(0);
+        released = releaseKeptProgramsLocked();
     } else if (fluid_preset_t* old = fluid_synth_get_channel_preset(synth, channel)) {
         const KeptProgram wanted{fluid_sfont_get_id(fluid_preset_get_sfont(old)), fluid_preset_get_banknum(old),
                                  fluid_preset_get_num(old), true};
@@ -192,6 +200,7 @@ void SynthEngine::changeProgramLocked(int channel, int program)
         }
     }
     fluid_synth_program_change(synth, channel, program);
+    return released;
 }
 
 void SynthEngine::releaseKeptPrograms()

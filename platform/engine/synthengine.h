@@ -149,9 +149,10 @@ private:
 
     SynthEngine() = default;
 
-    // True when anything was let go.
+    // True when anything was let go: the caller trims the heap once it has
+    // let go of the control lock, which the render's events wait for.
     bool releaseKeptProgramsLocked();
-    void changeProgramLocked(int channel, int program);
+    bool changeProgramLocked(int channel, int program);
     void advanceSource(int frames);
     void playLive(LiveQueue& queue);
 
