@@ -86,6 +86,16 @@ struct ShortMessage {
                | (static_cast<std::uint32_t>(data2) << 16);
     }
 
+    // The data bytes after a channel message's status: one for a program
+    // change or channel pressure, two for the others.
+    static constexpr int dataLength(std::uint8_t status)
+    {
+        const int kind = status & 0xF0;
+        return kind == kProgramChange || kind == kChannelPressure ? 1 : 2;
+    }
+    // The message's bytes as they go on a wire.
+    constexpr int length() const { return 1 + dataLength(status); }
+
     constexpr std::uint8_t kind() const { return status & 0xF0; }
     constexpr std::uint8_t channel() const { return status & 0x0F; }
     constexpr std::uint8_t note() const { return data1 & 0x7F; }

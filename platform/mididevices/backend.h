@@ -26,11 +26,4 @@ public:
     virtual void outputReached(bool reached) = 0;
 };
 
-// The MIDI message's bytes as they go on a wire.
-inline int messageLength(ShortMessage message)
-{
-    const std::uint8_t kind = message.kind();
-    return kind == ShortMessage::kProgramChange || kind == ShortMessage::kChannelPressure ? 2 : 3;
-}
-
 }  // namespace plat::mididevices

@@ -135,7 +135,7 @@ void JackClient::processOutput(std::uint32_t frames)
     while (options_.output->pop(message)) {
         const std::uint8_t bytes[3] = {message.status, message.data1, message.data2};
         // A full buffer loses the message: the next period has room again.
-        (void)jack_midi_event_write(buffer, 0, bytes, static_cast<std::size_t>(messageLength(message)));
+        (void)jack_midi_event_write(buffer, 0, bytes, static_cast<std::size_t>(message.length()));
     }
 }
 

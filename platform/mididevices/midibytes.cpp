@@ -18,12 +18,6 @@ int systemCommonLength(std::uint8_t status)
     }
 }
 
-int dataLength(std::uint8_t status)
-{
-    const auto kind = static_cast<std::uint8_t>(status & 0xF0);
-    return kind == ShortMessage::kProgramChange || kind == ShortMessage::kChannelPressure ? 1 : 2;
-}
-
 }  // namespace
 
 std::optional<ShortMessage> MidiByteParser::feed(std::uint8_t byte)
@@ -52,7 +46,7 @@ std::optional<ShortMessage> MidiByteParser::feed(std::uint8_t byte)
     }
     if (status_ == 0)
         return std::nullopt;  // a data byte of no message
-    if (dataLength(status_) == 1)
+    if (ShortMessage::dataLength(status_) == 1)
         return ShortMessage{status_, byte, 0};
     if (!haveFirst_) {
         first_ = byte;

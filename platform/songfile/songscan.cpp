@@ -283,8 +283,7 @@ private:
                 running = status;
                 const std::uint8_t d1 = haveFirstData ? first : in.dataByte();
                 const int type = status & 0xF0;
-                const bool twoBytes = type != ShortMessage::kProgramChange && type != ShortMessage::kChannelPressure;
-                const std::uint8_t d2 = twoBytes ? in.dataByte() : 0;
+                const std::uint8_t d2 = ShortMessage::dataLength(status) == 2 ? in.dataByte() : 0;
                 const Position at{tick, track, index};
                 channelEvent(status & 0x0F, type, d1, d2, at);
                 events_.push_back({at, ShortMessage{status, d1, d2}});
