@@ -173,7 +173,10 @@ bool JackClient::connectOutput()
 
 bool JackClient::poll(Listener& listener)
 {
-    nudged_.store(false, std::memory_order_release);
+    // An exchange, not a store: a store may be passed by the queue's loads
+    // below, and an event the process callback queues meanwhile would find
+    // the flag still up and wake nobody.
+    (void)nudged_.exchange(false, std::memory_order_acq_rel);
     RawEvent raw;
     while (input_.pop(raw)) {
         // Each of JACK's events is one whole message; one cut short or

@@ -251,8 +251,10 @@ bool MidiDevices::takeKey(KeyEvent& event)
     if (keys_.pop(event))
         return true;
     // Told again about the next key: one that came between the look and
-    // this is found by the second look.
-    keysNotified_.store(false, std::memory_order_release);
+    // this is found by the second look. An exchange, so that the look
+    // cannot pass it (a store may be passed by the loads after it, and a
+    // key pushed meanwhile would then be neither found nor told of).
+    (void)keysNotified_.exchange(false, std::memory_order_acq_rel);
     return keys_.pop(event);
 }
 
