@@ -51,8 +51,6 @@ public:
     void gone(std::uint32_t source) override { routing_.gone(source, *this); }
     void outputReached(bool reached) override;
 
-    BoundedQueue<ShortMessage, 1024> jackOut;
-
 private:
     // KeyboardRouting::Out
     void sound(ShortMessage message) override
@@ -115,7 +113,7 @@ void MidiDevices::Thread::openJack()
 {
     const MidiDevicesOptions& options = devices_.options_;
     jack_ = mididevices::JackClient::open({options.clientName, options.input, options.outputPort,
-                                           &devices_.wake_, &jackOut});
+                                           &devices_.wake_, &devices_.jackOut_});
     devices_.jackOpen_.store(jack_ != nullptr, std::memory_order_release);
     if (jack_ && !jack_->poll(*this))
         closeJack();
@@ -126,13 +124,13 @@ void MidiDevices::Thread::closeJack()
     jack_.reset();
     devices_.jackOpen_.store(false, std::memory_order_release);
     ShortMessage stale;
-    while (jackOut.pop(stale)) {
+    while (devices_.jackOut_.pop(stale)) {
     }
 }
 
 void MidiDevices::Thread::reportDrops(Clock::time_point now)
 {
-    dropped_ += devices_.keys_.takeDropped() + devices_.alsaOut_.takeDropped() + jackOut.takeDropped();
+    dropped_ += devices_.keys_.takeDropped() + devices_.alsaOut_.takeDropped() + devices_.jackOut_.takeDropped();
     if (alsa_)
         dropped_ += alsa_->takeDropped();
     if (jack_)
@@ -262,7 +260,7 @@ bool MidiDevices::sendOut(ShortMessage message)
 {
     switch (output_.load(std::memory_order_acquire)) {
     case Output::None: return false;
-    case Output::Jack: (void)thread_->jackOut.push(message); return true;
+    case Output::Jack: (void)jackOut_.push(message); return true;
     case Output::Alsa:
         (void)alsaOut_.push(message);
         wake_.ring();

@@ -92,8 +92,11 @@ private:
     std::atomic<bool> sounding_{true};
     std::atomic<bool> keysNotified_{false};
     BoundedQueue<KeyEvent, 256> keys_;
-    // To the ALSA output port, sent by the MIDI input thread.
+    // To the output port, from whoever sends (the render's songs, the
+    // window's keys, the keyboards): the MIDI input thread sends what waits
+    // for the ALSA port, JACK's process callback takes what waits for JACK's.
     BoundedQueue<ShortMessage, 1024> alsaOut_;
+    BoundedQueue<ShortMessage, 1024> jackOut_;
     enum class Output { None, Alsa, Jack };
     std::atomic<Output> output_{Output::None};
     std::atomic<bool> alsaOpen_{false};
